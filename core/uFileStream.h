@@ -1,0 +1,33 @@
+#pragma once
+// A stream over an operating-system file, opened by name.
+
+#include "uOsFile.h"
+#include "uStream.h"
+#include "uSysUtils.h"
+
+enum class TFileMode {
+    // An existing file, read only; others may read and write it meanwhile.
+    fmOpenRead,
+    // A file created anew for reading and writing, replacing one of the same
+    // name, shared with no one while open.
+    fmCreate,
+};
+
+class TFileStream : public TStream {
+public:
+    // Raises EFOpenError or EFCreateError with the file's full path and the
+    // system's description of the failure.
+    TFileStream(const String& FileName, TFileMode Mode);
+    ~TFileStream() override;
+
+    int32_t Read(void* Buffer, int32_t Count) override;
+    int32_t Write(const void* Buffer, int32_t Count) override;
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+    int64_t Size() override;
+
+    const String& FileName() const { return FFileName; }
+
+private:
+    String FFileName;
+    OsFile::THandle FHandle;
+};

@@ -1,0 +1,129 @@
+#include "uOsFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace OsFile {
+
+namespace {
+
+// File names are UTF-8 on the systems this half serves.
+std::string NativeName(const String& FileName) { return StringToUtf8(FileName); }
+
+TOpenResult Failed(int Error) { return {-1, false, static_cast<TError>(Error)}; }
+
+} // namespace
+
+TOpenResult OpenRead(const String& FileName)
+{
+    const int Fd = ::open(NativeName(FileName).c_str(), O_RDONLY | O_CLOEXEC);
+    if (Fd < 0)
+        return Failed(errno);
+    return {Fd, true, 0};
+}
+
+TOpenResult Create(const String& FileName)
+{
+    // Truncate only once the lock is ours, so a file that another run holds
+    // is left as it is.
+    const int Fd = ::open(NativeName(FileName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (Fd < 0)
+        return Failed(errno);
+    if (::flock(Fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        const int Error = errno;
+        ::close(Fd);
+        return Failed(Error);
+    }
+    // Only a regular file has a length to cut; a device is written as it is.
+    struct stat Info;
+    if (::fstat(Fd, &Info) == 0 && S_ISREG(Info.st_mode) && ::ftruncate(Fd, 0) != 0) {
+        const int Error = errno;
+        ::close(Fd);
+        return Failed(Error);
+    }
+    return {Fd, true, 0};
+}
+
+int32_t Read(THandle Handle, void* Buffer, int32_t Count)
+{
+    ssize_t Done;
+    do {
+        Done = ::read(Handle, Buffer, static_cast<size_t>(Count));
+    } while (Done < 0 && errno == EINTR);
+    return static_cast<int32_t>(Done);
+}
+
+int32_t Write(THandle Handle, const void* Buffer, int32_t Count)
+{
+    ssize_t Done;
+    do {
+        Done = ::write(Handle, Buffer, static_cast<size_t>(Count));
+    } while (Done < 0 && errno == EINTR);
+    return static_cast<int32_t>(Done);
+}
+
+int64_t Seek(THandle Handle, int64_t Offset, TOrigin Origin)
+{
+    const int Whence = Origin == TOrigin::Beginning ? SEEK_SET : Origin == TOrigin::Current ? SEEK_CUR : SEEK_END;
+    const off_t Result = ::lseek(Handle, static_cast<off_t>(Offset), Whence);
+    return Result < 0 ? -1 : static_cast<int64_t>(Result);
+}
+
+int64_t Size(THandle Handle)
+{
+    struct stat Info;
+    return ::fstat(Handle, &Info) == 0 ? static_cast<int64_t>(Info.st_size) : -1;
+}
+
+void Close(THandle Handle) { ::close(Handle); }
+
+String FullPath(const String& FileName)
+{
+    String Path = FileName;
+    if (Path.empty() || Path.front() != u'/') {
+        std::vector<char> Cwd(4096);
+        while (::getcwd(Cwd.data(), Cwd.size()) == nullptr && errno == ERANGE)
+            Cwd.resize(Cwd.size() * 2);
+        Path = Utf8ToString(Cwd.data()) + u'/' + Path;
+    }
+    // Resolve "." and ".." by name only; the file need not exist.
+    std::vector<String> Parts;
+    size_t Start = 0;
+    while (Start <= Path.size()) {
+        size_t End = Path.find(u'/', Start);
+        if (End == String::npos)
+            End = Path.size();
+        String Part = Path.substr(Start, End - Start);
+        if (Part == u"..") {
+            if (!Parts.empty())
+                Parts.pop_back();
+        } else if (!Part.empty() && Part != u".") {
+            Parts.push_back(std::move(Part));
+        }
+        Start = End + 1;
+    }
+    String Result;
+    for (const String& Part : Parts)
+        Result += u'/' + Part;
+    return Result.empty() ? String(u"/") : Result;
+}
+
+String ErrorText(TError Error)
+{
+    char Buffer[256];
+    // The GNU strerror_r may return a static string instead of filling Buffer.
+    const auto Text = [&](auto Result) -> const char* {
+        if constexpr (std::is_same_v<decltype(Result), char*>)
+            return Result;
+        else
+            return Result == 0 ? Buffer : "Unknown error";
+    }(::strerror_r(static_cast<int>(Error), Buffer, sizeof Buffer));
+    return Utf8ToString(Text);
+}
+
+} // namespace OsFile

@@ -1,0 +1,115 @@
+// The file stream: ends of file, seeks, open and create errors, full disks.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+#include "TTempDir.h"
+#include "uExceptions.h"
+#include "uFileStream.h"
+
+namespace {
+
+TEST(FileStream, ReadsStopAtTheEndAndSeeksMayPassIt)
+{
+    TTempDir Dir;
+    WriteBytes(Dir / "f", {1, 2, 3, 4, 5});
+    TFileStream F(ToString(Dir / "f"), TFileMode::fmOpenRead);
+    EXPECT_EQ(F.Size(), 5);
+
+    uint8_t Buf[8] = {};
+    F.SetPosition(3);
+    EXPECT_EQ(F.Read(Buf, 8), 2) << "a read running past the end stops at it";
+    EXPECT_EQ(Buf[0], 4);
+    EXPECT_EQ(F.Position(), 5);
+    EXPECT_EQ(F.Read(Buf, 1), 0) << "a read at the end delivers nothing";
+    EXPECT_EQ(F.Position(), 5);
+
+    EXPECT_EQ(F.Seek(10, TSeekOrigin::soCurrent), 15);
+    EXPECT_EQ(F.Read(Buf, 4), 0);
+    EXPECT_EQ(F.Position(), 15);
+    EXPECT_EQ(F.Seek(-100, TSeekOrigin::soCurrent), -1) << "before the start fails";
+    EXPECT_EQ(F.Position(), 15) << "and leaves the position";
+}
+
+TEST(FileStream, ReadBufferFailsWhenTheFileEndsFirst)
+{
+    TTempDir Dir;
+    WriteBytes(Dir / "f", {1, 2, 3});
+    TFileStream F(ToString(Dir / "f"), TFileMode::fmOpenRead);
+    uint8_t Buf[4];
+    try {
+        F.ReadBuffer(Buf, 4);
+        FAIL() << "no error";
+    } catch (const EReadError& Error) {
+        EXPECT_EQ(Error.Message(), u"Stream read error");
+    }
+}
+
+TEST(FileStream, OpenErrorNamesTheFullPathAndTheReason)
+{
+    TTempDir Dir;
+    const auto Cwd = std::filesystem::current_path();
+    std::filesystem::current_path(Dir.Path());
+    try {
+        TFileStream F(u"./sub/../missing.sou", TFileMode::fmOpenRead);
+        ADD_FAILURE() << "opened a missing file";
+    } catch (const EFOpenError& Error) {
+        EXPECT_EQ(StringToUtf8(Error.Message()),
+                  "Cannot open file \"" + (Dir / "missing.sou").string() + "\". No such file or directory");
+    }
+    std::filesystem::current_path(Cwd);
+    EXPECT_FALSE(std::filesystem::exists(Dir / "missing.sou")) << "a missing file is never created";
+}
+
+TEST(FileStream, CreateErrorNamesTheFullPathAndTheReason)
+{
+    TTempDir Dir;
+    const auto Target = Dir / "no-such-folder" / "1.wav";
+    try {
+        TFileStream F(ToString(Target), TFileMode::fmCreate);
+        FAIL() << "created a file in a missing folder";
+    } catch (const EFCreateError& Error) {
+        EXPECT_EQ(StringToUtf8(Error.Message()),
+                  "Cannot create file \"" + Target.string() + "\". No such file or directory");
+    }
+}
+
+TEST(FileStream, CreateReplacesAnExistingFile)
+{
+    TTempDir Dir;
+    WriteBytes(Dir / "1.wav", std::vector<uint8_t>(100, 7));
+    {
+        TFileStream F(ToString(Dir / "1.wav"), TFileMode::fmCreate);
+        EXPECT_EQ(F.Size(), 0);
+        const uint8_t Byte = 9;
+        EXPECT_EQ(F.Write(&Byte, 1), 1);
+    }
+    EXPECT_EQ(ReadBytes(Dir / "1.wav"), std::vector<uint8_t>{9});
+}
+
+TEST(FileStream, CreateRefusesAFileAnotherCreatorHolds)
+{
+    TTempDir Dir;
+    const String Name = ToString(Dir / "1.wav");
+    TFileStream First(Name, TFileMode::fmCreate);
+    const uint8_t Byte = 5;
+    First.Write(&Byte, 1);
+    EXPECT_THROW(TFileStream(Name, TFileMode::fmCreate), EFCreateError);
+    EXPECT_EQ(First.Size(), 1) << "the holder's file is left as it was";
+    // Readers are welcome meanwhile.
+    EXPECT_NO_THROW(TFileStream(Name, TFileMode::fmOpenRead));
+}
+
+TEST(FileStream, AFullDiskTakesNothingAndWriteBufferSaysSo)
+{
+    if (::access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full here";
+    TFileStream F(u"/dev/full", TFileMode::fmCreate);
+    const uint8_t Bytes[16] = {};
+    EXPECT_EQ(F.Write(Bytes, 16), 0) << "a failed OS write counts as 0 bytes";
+    EXPECT_THROW(F.WriteBuffer(Bytes, 16), EWriteError);
+}
+
+} // namespace
