@@ -29,11 +29,17 @@ TOpenResult OpenRead(const String& FileName)
 
 TOpenResult Create(const String& FileName)
 {
-    // Truncate only once the lock is ours, so a file that another run holds
-    // is left as it is.
-    const int Fd = ::open(NativeName(FileName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    const std::string Name = NativeName(FileName);
+    // The common case, a name not yet taken, needs no truncation: emptying a
+    // file costs far more than creating one.
+    int Fd = ::open(Name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const bool Fresh = Fd >= 0;
+    if (!Fresh && errno == EEXIST)
+        Fd = ::open(Name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (Fd < 0)
         return Failed(errno);
+    // Truncate only once the lock is ours, so a file that another run holds
+    // is left as it is.
     if (::flock(Fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
         const int Error = errno;
         ::close(Fd);
@@ -41,7 +47,7 @@ TOpenResult Create(const String& FileName)
     }
     // Only a regular file has a length to cut; a device is written as it is.
     struct stat Info;
-    if (::fstat(Fd, &Info) == 0 && S_ISREG(Info.st_mode) && ::ftruncate(Fd, 0) != 0) {
+    if (!Fresh && ::fstat(Fd, &Info) == 0 && S_ISREG(Info.st_mode) && Info.st_size > 0 && ::ftruncate(Fd, 0) != 0) {
         const int Error = errno;
         ::close(Fd);
         return Failed(Error);
