@@ -1,0 +1,270 @@
+// The main window on Qt's offscreen platform: its set-up, the click flow
+// through the real dialogs, the error box and the layout.
+
+#include <gtest/gtest.h>
+
+#include <QCommandLinkButton>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTextBlock>
+#include <QTreeView>
+#include <filesystem>
+
+#include "TModalScript.h"
+#include "TSouBuilder.h"
+#include "TTempDir.h"
+#include "formMain.h"
+#include "uApplication.h"
+#include "uBrowseForFolderDialog.h"
+#include "uOsVersion.h"
+
+namespace fs = std::filesystem;
+
+// Readable failure messages for Qt's strings.
+void PrintTo(const QString& Text, std::ostream* Out) { *Out << '"' << Text.toStdString() << '"'; }
+
+namespace {
+
+const QStringList InitialLines = {
+    "Brinmoor Vadaze Speech Extractor",
+    "Version 0.1",
+    "By the Speech Extractor contributors",
+    "https://speech-extractor.example.org/",
+    "",
+    "Extracts the speech samples from the monster.sou file in the ",
+    "Brinmoor talkie prototype.",
+};
+
+const QString Stars = QString(48, u'*');
+
+QString Q(const fs::path& Path) { return QString::fromStdString(Path.string()); }
+
+// Steps for the scripts.
+TModalScript::TStep Cancel()
+{
+    return [](QWidget* Dialog) { QMetaObject::invokeMethod(Dialog, "reject", Qt::QueuedConnection); };
+}
+
+TModalScript::TStep ChooseFile(const QString& Path)
+{
+    return [Path](QWidget* Dialog) {
+        auto* Files = qobject_cast<QFileDialog*>(Dialog);
+        ASSERT_NE(Files, nullptr) << "expected the file dialog";
+        EXPECT_EQ(Files->nameFilters(), QStringList{"monster.sou files (monster.sou)"});
+        // Typed, as a user would; the name need not exist.
+        auto* Name = Files->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(Name, nullptr);
+        Name->setText(Path);
+        QMetaObject::invokeMethod(Files, "accept", Qt::QueuedConnection);
+    };
+}
+
+TModalScript::TStep ChooseFolder(const QString& Path)
+{
+    return [Path](QWidget* Dialog) {
+        auto* Folders = qobject_cast<QFileDialog*>(Dialog);
+        ASSERT_NE(Folders, nullptr) << "expected the pick-folders dialog";
+        EXPECT_EQ(Folders->fileMode(), QFileDialog::Directory);
+        EXPECT_EQ(Folders->windowTitle(), "Choose a folder to save the speech files into");
+        Folders->setDirectory(Path);
+        QMetaObject::invokeMethod(Folders, "accept", Qt::QueuedConnection);
+    };
+}
+
+// The error box: its caption, icon and text are checked, then it is closed.
+TModalScript::TStep ExpectErrorBox(const QString& Text)
+{
+    return [Text](QWidget* Dialog) {
+        auto* Box = qobject_cast<QMessageBox*>(Dialog);
+        ASSERT_NE(Box, nullptr) << "expected the error box";
+        EXPECT_EQ(Box->windowTitle(), "ui_tests");
+        EXPECT_EQ(Box->icon(), QMessageBox::Critical);
+        EXPECT_EQ(Box->text(), Text);
+        EXPECT_EQ(Box->standardButtons(), QMessageBox::Ok);
+        QMetaObject::invokeMethod(Box->button(QMessageBox::Ok), "click", Qt::QueuedConnection);
+    };
+}
+
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Whatever this machine runs, take the pick-folders branch unless a
+        // test says otherwise.
+        GetOsMajorVersion = [] { return 10; };
+        Form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
+        fs::create_directory(Out);
+        TSouBuilder Sou;
+        Sou.Add({.Samples = Ramp(100)});
+        // The file ends right after this entry's codec byte.
+        const auto Unmanaged = Sou.Add({.Codec = 2, .BlockLength = 52});
+        WriteBytes(Source, Sou.Bytes());
+        CodecLine = QStringLiteral("Unmanaged codec 2 at offset %1").arg(Unmanaged.Codec);
+    }
+    void TearDown() override { GetOsMajorVersion = RealOsMajorVersion; }
+
+    // A real click, so that errors travel the way they do for a user.
+    void Click(std::vector<TModalScript::TStep> Steps)
+    {
+        TModalScript Script(std::move(Steps));
+        QTest::mouseClick(Form.btnChooseSource, Qt::LeftButton);
+        EXPECT_EQ(Script.Left(), 0u) << "a dialog expected did not appear";
+    }
+    QStringList Lines() const { return Form.memoLog->toPlainText().split(u'\n'); }
+    QStringList NewLines() const { return Lines().mid(InitialLines.size()); }
+
+    TTempDir Dir;
+    fs::path Source = Dir / "monster.sou";
+    fs::path Out = Dir / "out";
+    QString CodecLine;
+    TfrmMain Form;
+};
+
+TEST_F(MainWindow, OpensWithItsSetUp)
+{
+    EXPECT_EQ(Form.windowTitle(), "Brinmoor Vadaze Speech Extractor");
+    EXPECT_EQ(Lines(), InitialLines);
+    EXPECT_EQ(Form.btnChooseSource->text(), "Select the monster.sou file");
+    EXPECT_EQ(Form.btnChooseSource->description(), "Then choose where to save the files");
+    EXPECT_TRUE(Form.memoLog->hasFocus());
+    EXPECT_FALSE(Form.memoLog->isReadOnly());
+    QTest::keyClick(Form.memoLog, Qt::Key_Tab);
+    EXPECT_TRUE(Form.btnChooseSource->hasFocus()) << "the button comes after the log in tab order";
+    EXPECT_FALSE(Form.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(Form.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_EQ(Form.size(), QSize(320, 223));
+    EXPECT_EQ(Form.btnChooseSource->geometry(), QRect(8, 8, 307, 65));
+    EXPECT_EQ(Form.memoLog->geometry(), QRect(0, 84, 320, 139));
+    EXPECT_EQ(Form.ImageListLarge.Count(), 3);
+    EXPECT_EQ(Form.ImageListLarge.Image(0).size(), QSize(32, 32));
+    EXPECT_FALSE(Form.btnChooseSource->icon().isNull());
+    EXPECT_EQ(Form.OpenDialogFile.Filter, "monster.sou files|monster.sou");
+}
+
+TEST_F(MainWindow, CancellingTheFileDialogLogsNothing)
+{
+    Click({Cancel()});
+    EXPECT_EQ(Lines(), InitialLines);
+}
+
+TEST_F(MainWindow, CancellingTheFolderDialogLeavesTheTwoHeaderLines)
+{
+    Click({ChooseFile(Q(Source)), Cancel()});
+    EXPECT_EQ(NewLines(), (QStringList{Stars, "Opened " + Q(Source)}));
+    EXPECT_TRUE(fs::is_empty(Out));
+}
+
+TEST_F(MainWindow, ARunWritesTheFilesAndTwoRunsKeepBothRunsLines)
+{
+    const QStringList Run = {Stars, "Opened " + Q(Source), CodecLine, "All done! 2 files dumped"};
+    Click({ChooseFile(Q(Source)), ChooseFolder(Q(Out))});
+    EXPECT_EQ(NewLines(), Run);
+    EXPECT_TRUE(fs::exists(Out / "1.wav"));
+    EXPECT_FALSE(fs::exists(Out / "2.wav"));
+
+    Form.memoLog->appendPlainText("typed by the user");
+    Click({ChooseFile(Q(Source)), ChooseFolder(Q(Out))});
+    EXPECT_EQ(NewLines(), Run + QStringList{"typed by the user"} + Run);
+}
+
+TEST_F(MainWindow, ANameThatIsNoFileEndsInTheErrorBoxAndTheWindowGoesOn)
+{
+    const fs::path Missing = Dir / "monster.sou.missing" / ".." / "typed.sou";
+    const QString Full = Q(Dir / "typed.sou");
+    Click({ChooseFile(Q(Missing)), ChooseFolder(Q(Out)),
+           ExpectErrorBox("Cannot open file \"" + Full + "\". No such file or directory.")});
+    ASSERT_GE(NewLines().size(), 2);
+    EXPECT_EQ(NewLines()[0], Stars);
+    EXPECT_EQ(NewLines().size(), 2);
+
+    Click({ChooseFile(Q(Source)), ChooseFolder(Q(Out))});
+    EXPECT_EQ(NewLines().last(), "All done! 2 files dumped");
+}
+
+TEST_F(MainWindow, SamplesCutShortShowTheReadErrorWithItsFullStop)
+{
+    TSouBuilder Sou;
+    Sou.Add({.Samples = Ramp(100)});
+    auto Bytes = Sou.Bytes();
+    Bytes.resize(Bytes.size() - 10);
+    WriteBytes(Source, Bytes);
+    Click({ChooseFile(Q(Source)), ChooseFolder(Q(Out)), ExpectErrorBox("Stream read error.")});
+    EXPECT_EQ(NewLines().size(), 2);
+    EXPECT_TRUE(fs::exists(Out / "1.wav"));
+}
+
+TEST_F(MainWindow, BelowMajorVersionSixTheFolderComesFromTheBrowseDialog)
+{
+    GetOsMajorVersion = [] { return 5; };
+    const QString Desktop = TBrowseForFolderDialog::DesktopDirectory();
+    ASSERT_EQ(Desktop, QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+    const fs::path Target = fs::path(Desktop.toStdString()) / "speech out";
+    fs::create_directories(Target);
+
+    Click({ChooseFile(Q(Source)), [&](QWidget* Dialog) {
+               auto* Browse = qobject_cast<TBrowseForFolderDialog*>(Dialog);
+               ASSERT_NE(Browse, nullptr) << "expected the browse-for-folder dialog";
+               EXPECT_NE(Browse->windowTitle(), Browse->Title) << "the title goes above the tree";
+               auto* Label = Browse->findChild<QLabel*>();
+               ASSERT_NE(Label, nullptr);
+               EXPECT_EQ(Label->text(), "Choose a folder to save the speech files into");
+               auto* Tree = Browse->findChild<QTreeView*>();
+               auto* Model = qobject_cast<QFileSystemModel*>(Tree->model());
+               auto* Ok = Browse->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+               Tree->setCurrentIndex(Model->index(QFileInfo(Desktop).absolutePath()));
+               EXPECT_FALSE(Ok->isEnabled()) << "above the desktop nothing can be chosen";
+               Tree->setCurrentIndex(Model->index(Q(Target)));
+               EXPECT_TRUE(Ok->isEnabled());
+               QMetaObject::invokeMethod(Ok, "click", Qt::QueuedConnection);
+           }});
+    EXPECT_EQ(NewLines().last(), "All done! 2 files dumped");
+    EXPECT_TRUE(fs::exists(Target / "1.wav"));
+    EXPECT_EQ(Form.dlgBrowseForFolder->Directory, Q(Target));
+}
+
+TEST_F(MainWindow, TheButtonWidensAndTheLogKeepsTheBottomAndItsHeight)
+{
+    Form.resize(520, 400);
+    QTest::qWait(20);
+    EXPECT_EQ(Form.btnChooseSource->geometry(), QRect(8, 8, 507, 65));
+    EXPECT_EQ(Form.memoLog->geometry(), QRect(0, 400 - 139, 520, 139));
+    EXPECT_EQ(Form.memoLog->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+
+    Form.memoLog->appendPlainText(QString(300, u'w'));
+    QTest::qWait(20);
+    const QTextBlock Long = Form.memoLog->document()->lastBlock();
+    EXPECT_GT(Long.layout()->lineCount(), 1) << "a long line wraps at the box's width";
+}
+
+TEST(OsVersion, TheRealMajorVersionIsAPositiveNumber) { EXPECT_GT(RealOsMajorVersion(), 0); }
+
+TEST(ErrorBox, TitleComesFromTheExecutableName)
+{
+    const std::pair<const char*, const char*> Cases[] = {
+        {"C:\\Tools\\SPEECH.EXE", "Speech"}, {"/usr/bin/My.Tool.exe", "My"}, {"my.tool.exe", "my"},
+        {"speech-extractor", "speech-extractor"}, {"/opt/X", "X"}, {"ABC", "Abc"}};
+    for (const auto& [Exe, Title] : Cases)
+        EXPECT_EQ(TApplication::TitleFromExecutable(QString::fromUtf8(Exe).replace(u'\\', u'/')), Title) << Exe;
+}
+
+TEST(ErrorBox, AFullStopIsAddedOnlyAfterCharactersAboveIt)
+{
+    const std::pair<const char*, const char*> Cases[] = {
+        {"Stream read error", "Stream read error."}, {"Ends in a stop.", "Ends in a stop."},
+        {"Bang!", "Bang!"}, {"Space ", "Space "}, {"(paren)", "(paren)"}, {"comma,", "comma,"},
+        {"dash-", "dash-"}, {"", ""}, {"slash/", "slash/."}, {"digit 7", "digit 7."}};
+    for (const auto& [Text, Shown] : Cases)
+        EXPECT_EQ(TApplication::ErrorBoxText(Text), Shown) << Text;
+}
+
+} // namespace

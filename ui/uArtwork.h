@@ -1,0 +1,21 @@
+#pragma once
+// The program's pictures, drawn rather than shipped: an open yellow folder
+// with a green arrow pointing down into it.
+
+#include <QImage>
+
+enum class TArtworkTone {
+    Normal,
+    Grey,   // for a disabled control
+    Bright, // for a control under the mouse
+};
+
+// The picture at Size x Size pixels, 32-bit with alpha.
+QImage DrawFolderArrow(int Size, TArtworkTone Tone = TArtworkTone::Normal);
+
+// The sizes the program's icon comes in.
+inline constexpr int ProgramIconSizes[] = {16, 24, 32, 48, 128};
+
+// The program's icon, in every one of those sizes.
+class QIcon;
+QIcon ProgramIcon();

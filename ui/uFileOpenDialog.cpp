@@ -1,0 +1,17 @@
+#include "uFileOpenDialog.h"
+
+#include <QFileDialog>
+
+bool TFileOpenDialog::Execute(QWidget* Parent)
+{
+    QFileDialog Dialog(Parent, Title);
+    Dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    Dialog.setFileMode(QFileDialog::Directory);
+    Dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    if (!FileName.isEmpty())
+        Dialog.setDirectory(FileName);
+    if (Dialog.exec() != QDialog::Accepted || Dialog.selectedFiles().isEmpty())
+        return false;
+    FileName = Dialog.selectedFiles().constFirst();
+    return true;
+}

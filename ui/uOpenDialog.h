@@ -1,0 +1,22 @@
+#pragma once
+// The open-file dialog. Its filter is a list of "description|patterns" pairs
+// joined by "|", patterns separated by ";", e.g. "monster.sou files|monster.sou".
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+class TOpenDialog {
+public:
+    QString Filter;
+    QString Title;    // empty: the system's default
+    QString FileName; // the last choice, offered again next time
+
+    // Shows the dialog modally; true when the user confirmed a name, which
+    // need not name an existing file.
+    bool Execute(QWidget* Parent);
+
+    // The filter as the dialog lists it: "monster.sou files (monster.sou)".
+    static QStringList NameFilters(const QString& Filter);
+};
