@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <malloc.h>
 #include <filesystem>
 #include <random>
 #include <sys/resource.h>
@@ -96,6 +97,7 @@ double Extract(const fs::path& Source, const fs::path& Folder)
 long DriverPeakKiB(const fs::path& Source, const fs::path& Folder)
 {
     const std::string Driver = EXTRACT_DRIVER_PATH, Src = Source.string(), Dst = Folder.string();
+    ::malloc_trim(0); // hand freed fixtures back, so the child starts small
     const pid_t Pid = ::fork();
     if (Pid == 0) {
         const int Null = ::open("/dev/null", O_WRONLY);
@@ -133,6 +135,27 @@ int main(int argc, char** argv)
     }
     Empty(Out);
     const long Peak = DriverPeakKiB(Source, Out);
+    // The memory bound holds whatever the input's shape. Measured while
+    // this process holds little, like the run above.
+    long LargePeak = 0;
+    {
+        TSouBuilder Largest;
+        Largest.Add({.Samples = std::vector<uint8_t>(16777215 - 2, 0x80), .Terminator = 0});
+        WriteBytes(Dir / "largest.sou", Largest.Bytes());
+    }
+    {
+        TSouBuilder Tiny;
+        for (int I = 0; I < 100000; ++I)
+            Tiny.Add({.Samples = {static_cast<uint8_t>(I)}});
+        WriteBytes(Dir / "tiny.sou", Tiny.Bytes());
+    }
+    for (const char* Name : {"largest.sou", "tiny.sou"}) {
+        Empty(Out);
+        const long Kib = DriverPeakKiB(Dir / Name, Out);
+        std::printf("extract_driver peak RSS on %s: %.1f MB\n", Name, Kib / 1024.0);
+        LargePeak = std::max(LargePeak, Kib);
+    }
+
     const std::vector<uint8_t> Bytes = ReadBytes(Source);
     std::printf("speech file: %d entries, %.1f MB\n", Entries, Bytes.size() / 1e6);
 
@@ -148,7 +171,7 @@ int main(int argc, char** argv)
     std::printf("extraction:                   median %.3f s of %d runs\n", E, Runs);
     std::printf("ratio: %.2f (target <= 1.25)\n", Ratio);
     std::printf("extract_driver peak RSS: %.1f MB (target <= 16 MB)\n", Peak / 1024.0);
-    const bool Ok = Ratio <= 1.25 && Peak <= 16 * 1024;
+    const bool Ok = Ratio <= 1.25 && std::max(Peak, LargePeak) <= 16 * 1024;
     std::printf("%s\n", Ok ? "targets met" : "TARGETS MISSED");
     return Ok ? 0 : 1;
 }

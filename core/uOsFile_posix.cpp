@@ -24,6 +24,13 @@ TOpenResult OpenRead(const String& FileName)
     const int Fd = ::open(NativeName(FileName).c_str(), O_RDONLY | O_CLOEXEC);
     if (Fd < 0)
         return Failed(errno);
+    // A folder opens for reading here but holds no bytes to read; refuse it
+    // as any other system does.
+    struct stat Info;
+    if (::fstat(Fd, &Info) == 0 && S_ISDIR(Info.st_mode)) {
+        ::close(Fd);
+        return Failed(EISDIR);
+    }
     return {Fd, true, 0};
 }
 
