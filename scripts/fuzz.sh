@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer harness with clang, ASan and UBSan, and runs it on the
+# seed corpus for a while; any finding fails the run.
+#   scripts/fuzz.sh [SECONDS]     default 60
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+
+scripts/deps.sh clang-14 libclang-rt-14-dev
+CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPEECH_FUZZ=ON \
+    -DSPEECH_BUILD_UI=OFF -DSPEECH_BUILD_BENCH=OFF >/dev/null
+cmake --build build-fuzz -j"$(nproc)" --target fuzz_extract
+
+# New inputs go to a working corpus in the build folder, not into fuzz/corpus.
+mkdir -p build-fuzz/corpus build-fuzz/findings
+build-fuzz/fuzz/fuzz_extract -max_total_time="$seconds" -max_len=4096 -timeout=10 -print_final_stats=1 \
+    -artifact_prefix=build-fuzz/findings/ build-fuzz/corpus fuzz/corpus
