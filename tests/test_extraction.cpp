@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <unistd.h>
 
 #include "TLineExtractor.h"
 #include "TSouBuilder.h"
 #include "TTempDir.h"
 #include "uExceptions.h"
+#include "uOsFile.h"
 
 namespace fs = std::filesystem;
 
@@ -194,7 +194,7 @@ TEST_F(Extraction, FolderWithOrWithoutDelimiterAndRepeatedRunsGiveTheSameNames)
     TSouBuilder Short;
     Short.Add({.Samples = Ramp(25, 1)});
     WriteBytes(Dir / "monster.sou", Short.Bytes());
-    EXPECT_EQ(Extractor.Run(ToString(Dir / "monster.sou"), ToString(Out) + u"/"),
+    EXPECT_EQ(Extractor.Run(ToString(Dir / "monster.sou"), ToString(Out) + OsFile::PathDelim),
               std::vector<String>{u"All done! 1 files dumped"});
     EXPECT_EQ(Wavs(), (std::vector<std::string>{"1.wav", "2.wav", "3.wav"}));
     ExpectWave(1, Ramp(25, 1), 11025); // replaced
@@ -208,7 +208,7 @@ TEST_F(Extraction, AMissingSourceEndsTheRunBeforeAnyLine)
         FAIL() << "no error";
     } catch (const EFOpenError& Error) {
         EXPECT_EQ(StringToUtf8(Error.Message()),
-                  "Cannot open file \"" + (Dir / "nothing.sou").string() + "\". No such file or directory");
+                  "Cannot open file \"" + (Dir / "nothing.sou").string() + "\". " + MissingFileReason());
     }
     EXPECT_TRUE(Extractor.Lines().empty());
     EXPECT_TRUE(Extractor.ReaderReleased());
@@ -225,7 +225,7 @@ TEST_F(Extraction, AnUncreatableOutputKeepsTheFilesBeforeIt)
         FAIL() << "no error";
     } catch (const EFCreateError& Error) {
         EXPECT_EQ(StringToUtf8(Error.Message()),
-                  "Cannot create file \"" + (Out / "2.wav").string() + "\". Is a directory");
+                  "Cannot create file \"" + (Out / "2.wav").string() + "\". " + FolderInTheWayReason());
     }
     ExpectWave(1, Ramp(10), 11025);
     EXPECT_TRUE(Extractor.Lines().empty()) << "no closing line after an error";
@@ -249,7 +249,7 @@ TEST_F(Extraction, SamplesCutShortLeaveACorrectHeaderOverTheWholePieces)
 
 TEST_F(Extraction, AFullDiskEndsTheRunWithAWriteErrorNotWithAllDone)
 {
-    if (::access("/dev/full", W_OK) != 0)
+    if (!HaveDevFull())
         GTEST_SKIP() << "no /dev/full here";
     TSouBuilder Sou;
     Sou.Add({.Samples = Ramp(10)});

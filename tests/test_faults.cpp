@@ -86,8 +86,8 @@ TEST_F(Faults, SourceThatCannotBeOpened)
         fs::path Source;
         std::string Reason;
     } const Cases[] = {
-        {"missing", Dir / "missing.sou", "No such file or directory"},
-        {"a folder", Folder, "Is a directory"},
+        {"missing", Dir / "missing.sou", MissingFileReason()},
+        {"a folder", Folder, FolderInTheWayReason()},
     };
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Name);

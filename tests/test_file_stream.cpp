@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <unistd.h>
 
 #include "TTempDir.h"
 #include "uExceptions.h"
@@ -57,7 +56,7 @@ TEST(FileStream, OpenErrorNamesTheFullPathAndTheReason)
         ADD_FAILURE() << "opened a missing file";
     } catch (const EFOpenError& Error) {
         EXPECT_EQ(StringToUtf8(Error.Message()),
-                  "Cannot open file \"" + (Dir / "missing.sou").string() + "\". No such file or directory");
+                  "Cannot open file \"" + (Dir / "missing.sou").string() + "\". " + MissingFileReason());
     }
     std::filesystem::current_path(Cwd);
     EXPECT_FALSE(std::filesystem::exists(Dir / "missing.sou")) << "a missing file is never created";
@@ -72,7 +71,7 @@ TEST(FileStream, CreateErrorNamesTheFullPathAndTheReason)
         FAIL() << "created a file in a missing folder";
     } catch (const EFCreateError& Error) {
         EXPECT_EQ(StringToUtf8(Error.Message()),
-                  "Cannot create file \"" + Target.string() + "\". No such file or directory");
+                  "Cannot create file \"" + Target.string() + "\". " + MissingFolderReason());
     }
 }
 
@@ -98,13 +97,15 @@ TEST(FileStream, CreateRefusesAFileAnotherCreatorHolds)
     First.Write(&Byte, 1);
     EXPECT_THROW(TFileStream(Name, TFileMode::fmCreate), EFCreateError);
     EXPECT_EQ(First.Size(), 1) << "the holder's file is left as it was";
-    // Readers are welcome meanwhile.
+#ifndef _WIN32
+    // The lock here is between creators only; Windows refuses readers too.
     EXPECT_NO_THROW(TFileStream(Name, TFileMode::fmOpenRead));
+#endif
 }
 
 TEST(FileStream, AFullDiskTakesNothingAndWriteBufferSaysSo)
 {
-    if (::access("/dev/full", W_OK) != 0)
+    if (!HaveDevFull())
         GTEST_SKIP() << "no /dev/full here";
     TFileStream F(u"/dev/full", TFileMode::fmCreate);
     const uint8_t Bytes[16] = {};

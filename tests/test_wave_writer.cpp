@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <unistd.h>
 
 #include "TMemoryStream.h"
 #include "TTempDir.h"
@@ -164,7 +163,7 @@ TEST(WaveWriter, FailuresOfTheHeaderItselfAreReported)
 
 TEST(WaveWriter, AFullDiskIsAnErrorNotASuccess)
 {
-    if (::access("/dev/full", W_OK) != 0)
+    if (!HaveDevFull())
         GTEST_SKIP() << "no /dev/full here";
     TFileStream Full(u"/dev/full", TFileMode::fmCreate);
     EXPECT_THROW(TWaveStream(&Full, 1, 8, 11025), EWriteError);

@@ -1,16 +1,25 @@
 #include "TTempDir.h"
 
-#include <cstdlib>
+#include <cstdio>
+#include <random>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 
 TTempDir::TTempDir()
 {
-    std::string Pattern = (std::filesystem::temp_directory_path() / "speech-test-XXXXXX").string();
-    if (::mkdtemp(Pattern.data()) == nullptr)
-        throw std::runtime_error("mkdtemp failed");
-    FPath = Pattern;
+    static std::mt19937_64 Random(std::random_device{}());
+    const auto Base = std::filesystem::temp_directory_path();
+    for (int Attempt = 0; Attempt < 100; ++Attempt) {
+        char Name[32];
+        std::snprintf(Name, sizeof Name, "speech-test-%016llx", static_cast<unsigned long long>(Random()));
+        // create_directory says false when the name is taken: try another.
+        if (std::filesystem::create_directory(Base / Name)) {
+            FPath = Base / Name;
+            return;
+        }
+    }
+    throw std::runtime_error("cannot make a temporary folder");
 }
 
 TTempDir::~TTempDir()
@@ -40,4 +49,22 @@ std::vector<uint8_t> ReadBytes(const std::filesystem::path& File)
     return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
 }
 
-String ToString(const std::filesystem::path& Path) { return Utf8ToString(Path.string()); }
+String ToString(const std::filesystem::path& Path) { return Path.u16string(); }
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "uOsFile.h"
+
+std::string MissingFileReason() { return StringToUtf8(OsFile::ErrorText(ERROR_FILE_NOT_FOUND)); }
+std::string MissingFolderReason() { return StringToUtf8(OsFile::ErrorText(ERROR_PATH_NOT_FOUND)); }
+std::string FolderInTheWayReason() { return StringToUtf8(OsFile::ErrorText(ERROR_ACCESS_DENIED)); }
+bool HaveDevFull() { return false; }
+#else
+#include <unistd.h>
+
+std::string MissingFileReason() { return "No such file or directory"; }
+std::string MissingFolderReason() { return "No such file or directory"; }
+std::string FolderInTheWayReason() { return "Is a directory"; }
+bool HaveDevFull() { return ::access("/dev/full", W_OK) == 0; }
+#endif

@@ -26,3 +26,13 @@ private:
 void WriteBytes(const std::filesystem::path& File, const std::vector<uint8_t>& Bytes);
 std::vector<uint8_t> ReadBytes(const std::filesystem::path& File);
 String ToString(const std::filesystem::path& Path);
+
+// The system's own words, as the open and create errors quote them, for a
+// file that isn't there, a folder that isn't there, and a folder standing
+// where a file was asked for.
+std::string MissingFileReason();
+std::string MissingFolderReason();
+std::string FolderInTheWayReason();
+
+// Whether /dev/full, a disk that is always full, can be written here.
+bool HaveDevFull();

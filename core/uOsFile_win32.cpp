@@ -1,0 +1,103 @@
+#include "uOsFile.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <vector>
+
+namespace OsFile {
+
+namespace {
+
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 paths go to the system as they are");
+
+const wchar_t* Wide(const String& Text) { return reinterpret_cast<const wchar_t*>(Text.c_str()); }
+
+TOpenResult Opened(HANDLE Handle)
+{
+    if (Handle == INVALID_HANDLE_VALUE)
+        return {INVALID_HANDLE_VALUE, false, GetLastError()};
+    return {Handle, true, 0};
+}
+
+} // namespace
+
+TOpenResult OpenRead(const String& FileName)
+{
+    // Others may go on reading and writing it, but not delete or rename it.
+    return Opened(CreateFileW(Wide(FileName), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+TOpenResult Create(const String& FileName)
+{
+    // Shared with no one: a file someone else holds is refused, not emptied.
+    return Opened(CreateFileW(Wide(FileName), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+int32_t Read(THandle Handle, void* Buffer, int32_t Count)
+{
+    DWORD Done = 0;
+    if (!ReadFile(Handle, Buffer, static_cast<DWORD>(Count), &Done, nullptr))
+        return -1;
+    return static_cast<int32_t>(Done);
+}
+
+int32_t Write(THandle Handle, const void* Buffer, int32_t Count)
+{
+    DWORD Done = 0;
+    if (!WriteFile(Handle, Buffer, static_cast<DWORD>(Count), &Done, nullptr))
+        return -1;
+    return static_cast<int32_t>(Done);
+}
+
+int64_t Seek(THandle Handle, int64_t Offset, TOrigin Origin)
+{
+    const DWORD Method = Origin == TOrigin::Beginning ? FILE_BEGIN : Origin == TOrigin::Current ? FILE_CURRENT : FILE_END;
+    LARGE_INTEGER Distance, Result;
+    Distance.QuadPart = Offset;
+    if (!SetFilePointerEx(Handle, Distance, &Result, Method))
+        return -1;
+    return Result.QuadPart;
+}
+
+int64_t Size(THandle Handle)
+{
+    LARGE_INTEGER Result;
+    return GetFileSizeEx(Handle, &Result) ? Result.QuadPart : -1;
+}
+
+void Close(THandle Handle) { CloseHandle(Handle); }
+
+String FullPath(const String& FileName)
+{
+    const DWORD Needed = GetFullPathNameW(Wide(FileName), 0, nullptr, nullptr);
+    if (Needed == 0)
+        return FileName;
+    std::vector<wchar_t> Buffer(Needed);
+    const DWORD Got = GetFullPathNameW(Wide(FileName), Needed, Buffer.data(), nullptr);
+    if (Got == 0 || Got >= Needed)
+        return FileName;
+    return String(reinterpret_cast<const char16_t*>(Buffer.data()), Got);
+}
+
+String ErrorText(TError Error)
+{
+    wchar_t* Text = nullptr;
+    const DWORD Length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, static_cast<DWORD>(Error), 0, reinterpret_cast<wchar_t*>(&Text), 0, nullptr);
+    String Result;
+    if (Length != 0 && Text != nullptr)
+        Result.assign(reinterpret_cast<const char16_t*>(Text), Length);
+    LocalFree(Text);
+    // The system ends its texts with a line break; the error line doesn't.
+    while (!Result.empty() && (Result.back() == u'\r' || Result.back() == u'\n' || Result.back() == u' '))
+        Result.pop_back();
+    return Result;
+}
+
+} // namespace OsFile
