@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     cmake g++ make pkg-config
-    libgtest-dev libbenchmark-dev
+    libgtest-dev
     qt6-base-dev libgl-dev
     sox
     "$@"
