@@ -14,6 +14,7 @@
 
 #include "TLineExtractor.h"
 #include "TTempDir.h"
+#include "WaveFields.h"
 #include "uExceptions.h"
 
 namespace fs = std::filesystem;
@@ -32,11 +33,6 @@ void Check(bool Ok, const std::string& What)
         Broken(What);
 }
 
-uint32_t U32(const std::vector<uint8_t>& B, size_t At)
-{
-    return B[At] | (B[At + 1] << 8) | (B[At + 2] << 16) | (static_cast<uint32_t>(B[At + 3]) << 24);
-}
-uint16_t U16(const std::vector<uint8_t>& B, size_t At) { return static_cast<uint16_t>(B[At] | (B[At + 1] << 8)); }
 
 const std::set<uint32_t>& Rates()
 {

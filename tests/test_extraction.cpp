@@ -8,6 +8,7 @@
 #include "TLineExtractor.h"
 #include "TSouBuilder.h"
 #include "TTempDir.h"
+#include "WaveFields.h"
 #include "uExceptions.h"
 #include "uOsFile.h"
 
@@ -15,10 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-uint32_t U32(const std::vector<uint8_t>& B, size_t At)
-{
-    return B[At] | (B[At + 1] << 8) | (B[At + 2] << 16) | (static_cast<uint32_t>(B[At + 3]) << 24);
-}
 
 String Line(const std::string& Text) { return Utf8ToString(Text); }
 

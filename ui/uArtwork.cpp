@@ -2,7 +2,7 @@
 
 #include <QIcon>
 #include <QPainter>
-#include <QPainterPath>
+#include <QPolygonF>
 
 namespace {
 
@@ -37,43 +37,17 @@ QImage DrawFolderArrow(int Size, TArtworkTone Tone)
     const QColor Arrow = Toned(QColor(0x2E, 0xA0, 0x3C), Tone);
     const QColor ArrowEdge = Toned(QColor(0x17, 0x62, 0x21), Tone);
 
-    // Back wall with its tab.
-    QPainterPath BackWall;
-    BackWall.moveTo(2, 11);
-    BackWall.lineTo(2, 27);
-    BackWall.lineTo(27, 27);
-    BackWall.lineTo(27, 13);
-    BackWall.lineTo(14, 13);
-    BackWall.lineTo(12, 10);
-    BackWall.lineTo(3, 10);
-    BackWall.closeSubpath();
-    P.setPen(QPen(Edge, 1));
-    P.setBrush(Back);
-    P.drawPath(BackWall);
-
-    // Front flap, tilted open.
-    QPainterPath Flap;
-    Flap.moveTo(2, 27);
-    Flap.lineTo(7, 17);
-    Flap.lineTo(31, 17);
-    Flap.lineTo(27, 27);
-    Flap.closeSubpath();
-    P.setBrush(Front);
-    P.drawPath(Flap);
-
-    // The arrow, pointing down into the folder.
-    QPainterPath Down;
-    Down.moveTo(15, 1);
-    Down.lineTo(21, 1);
-    Down.lineTo(21, 10);
-    Down.lineTo(25, 10);
-    Down.lineTo(18, 19);
-    Down.lineTo(11, 10);
-    Down.lineTo(15, 10);
-    Down.closeSubpath();
-    P.setPen(QPen(ArrowEdge, 1));
-    P.setBrush(Arrow);
-    P.drawPath(Down);
+    // Outlines on a 32 x 32 grid, filled in this order: the back wall with
+    // its tab, the front flap tilted open, and the arrow pointing down into
+    // the folder.
+    const auto Shape = [&](QColor Fill, QColor Outline, std::initializer_list<QPointF> Corners) {
+        P.setPen(QPen(Outline, 1));
+        P.setBrush(Fill);
+        P.drawPolygon(QPolygonF(Corners));
+    };
+    Shape(Back, Edge, {{2, 11}, {2, 27}, {27, 27}, {27, 13}, {14, 13}, {12, 10}, {3, 10}});
+    Shape(Front, Edge, {{2, 27}, {7, 17}, {31, 17}, {27, 27}});
+    Shape(Arrow, ArrowEdge, {{15, 1}, {21, 1}, {21, 10}, {25, 10}, {18, 19}, {11, 10}, {15, 10}});
     P.end();
     return Image.convertToFormat(QImage::Format_ARGB32);
 }
