@@ -151,6 +151,19 @@ TEST_F(MainWindow, OpensWithItsSetUp)
     EXPECT_EQ(Form.OpenDialogFile.Filter, "monster.sou files|monster.sou");
 }
 
+TEST_F(MainWindow, TheButtonShowsItsHotImageUnderTheMouse)
+{
+    const auto Shown = [&] { return Form.btnChooseSource->icon().pixmap(32, 32).toImage(); };
+    EXPECT_EQ(Shown(), Form.ImageListLarge.Image(0).toImage());
+    QEvent Enter(QEvent::HoverEnter);
+    QApplication::sendEvent(Form.btnChooseSource, &Enter);
+    EXPECT_EQ(Shown(), Form.ImageListLarge.Image(2).toImage());
+    QEvent Leave(QEvent::HoverLeave);
+    QApplication::sendEvent(Form.btnChooseSource, &Leave);
+    EXPECT_EQ(Shown(), Form.ImageListLarge.Image(0).toImage());
+    EXPECT_EQ(Form.btnChooseSource->icon().pixmap(32, 32, QIcon::Disabled).toImage(), Form.ImageListLarge.Image(1).toImage());
+}
+
 TEST_F(MainWindow, CancellingTheFileDialogLogsNothing)
 {
     Click({Cancel()});
@@ -225,11 +238,17 @@ TEST_F(MainWindow, BelowMajorVersionSixTheFolderComesFromTheBrowseDialog)
                EXPECT_FALSE(Ok->isEnabled()) << "above the desktop nothing can be chosen";
                Tree->setCurrentIndex(Model->index(Q(Target)));
                EXPECT_TRUE(Ok->isEnabled());
+               // A new folder is made below the chosen one and becomes the choice.
+               auto* NewFolder = Browse->findChild<QPushButton*>(QString(), Qt::FindDirectChildrenOnly);
+               ASSERT_NE(NewFolder, nullptr);
+               EXPECT_EQ(NewFolder->text(), "Make New Folder");
+               NewFolder->click();
+               EXPECT_TRUE(fs::is_directory(Target / "New Folder"));
                QMetaObject::invokeMethod(Ok, "click", Qt::QueuedConnection);
            }});
     EXPECT_EQ(NewLines().last(), "All done! 2 files dumped");
-    EXPECT_TRUE(fs::exists(Target / "1.wav"));
-    EXPECT_EQ(Form.dlgBrowseForFolder->Directory, Q(Target));
+    EXPECT_TRUE(fs::exists(Target / "New Folder" / "1.wav"));
+    EXPECT_EQ(Form.dlgBrowseForFolder->Directory, Q(Target / "New Folder"));
 }
 
 TEST_F(MainWindow, TheButtonWidensAndTheLogKeepsTheBottomAndItsHeight)
