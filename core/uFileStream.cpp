@@ -2,7 +2,7 @@
 
 #include "uExceptions.h"
 
-TFileStream::TFileStream(const String& FileName, TFileMode Mode) : FFileName(FileName)
+TFileStream::TFileStream(const String& FileName, TFileMode Mode)
 {
     const bool Creating = Mode == TFileMode::fmCreate;
     const OsFile::TOpenResult Opened = Creating ? OsFile::Create(FileName) : OsFile::OpenRead(FileName);

@@ -25,9 +25,6 @@ public:
     int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
     int64_t Size() override;
 
-    const String& FileName() const { return FFileName; }
-
 private:
-    String FFileName;
     OsFile::THandle FHandle;
 };
