@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFileSystemModel>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -60,8 +59,7 @@ bool TBrowseForFolderDialog::Execute()
     FTree->setRootIndex(FModel->index(QFileInfo(FRoot).absolutePath()));
     HideSiblingsOfRoot();
 
-    const bool Below = !Directory.isEmpty() && (Directory == FRoot || Directory.startsWith(FRoot + u'/'));
-    FTree->setCurrentIndex(FModel->index(Below ? Directory : FRoot));
+    FTree->setCurrentIndex(FModel->index(IsAtOrBelowRoot(Directory) ? Directory : FRoot));
     FTree->expand(FModel->index(FRoot));
     SelectionChanged();
 
@@ -86,10 +84,14 @@ QString TBrowseForFolderDialog::SelectedPath() const
     return Current.isValid() ? FModel->filePath(Current) : QString();
 }
 
+bool TBrowseForFolderDialog::IsAtOrBelowRoot(const QString& Path) const
+{
+    return !Path.isEmpty() && (Path == FRoot || Path.startsWith(FRoot + u'/'));
+}
+
 void TBrowseForFolderDialog::SelectionChanged()
 {
-    const QString Path = SelectedPath();
-    const bool Inside = !Path.isEmpty() && (Path == FRoot || Path.startsWith(FRoot + u'/'));
+    const bool Inside = IsAtOrBelowRoot(SelectedPath());
     FOk->setEnabled(Inside);
     FNewFolder->setEnabled(Inside);
 }

@@ -38,6 +38,8 @@ private slots:
 
 private:
     QString SelectedPath() const;
+    // Only the root and the folders below it can be chosen.
+    bool IsAtOrBelowRoot(const QString& Path) const;
 
     QString FRoot;
     QLabel* FTitleLabel;
