@@ -23,7 +23,6 @@
 #include "TSouBuilder.h"
 #include "TTempDir.h"
 #include "formMain.h"
-#include "uApplication.h"
 #include "uBrowseForFolderDialog.h"
 #include "uOsVersion.h"
 
@@ -263,27 +262,6 @@ TEST_F(MainWindow, TheButtonWidensAndTheLogKeepsTheBottomAndItsHeight)
     QTest::qWait(20);
     const QTextBlock Long = Form.memoLog->document()->lastBlock();
     EXPECT_GT(Long.layout()->lineCount(), 1) << "a long line wraps at the box's width";
-}
-
-TEST(OsVersion, TheRealMajorVersionIsAPositiveNumber) { EXPECT_GT(RealOsMajorVersion(), 0); }
-
-TEST(ErrorBox, TitleComesFromTheExecutableName)
-{
-    const std::pair<const char*, const char*> Cases[] = {
-        {"C:\\Tools\\SPEECH.EXE", "Speech"}, {"/usr/bin/My.Tool.exe", "My"}, {"my.tool.exe", "my"},
-        {"speech-extractor", "speech-extractor"}, {"/opt/X", "X"}, {"ABC", "Abc"}};
-    for (const auto& [Exe, Title] : Cases)
-        EXPECT_EQ(TApplication::TitleFromExecutable(QString::fromUtf8(Exe).replace(u'\\', u'/')), Title) << Exe;
-}
-
-TEST(ErrorBox, AFullStopIsAddedOnlyAfterCharactersAboveIt)
-{
-    const std::pair<const char*, const char*> Cases[] = {
-        {"Stream read error", "Stream read error."}, {"Ends in a stop.", "Ends in a stop."},
-        {"Bang!", "Bang!"}, {"Space ", "Space "}, {"(paren)", "(paren)"}, {"comma,", "comma,"},
-        {"dash-", "dash-"}, {"", ""}, {"slash/", "slash/."}, {"digit 7", "digit 7."}};
-    for (const auto& [Text, Shown] : Cases)
-        EXPECT_EQ(TApplication::ErrorBoxText(Text), Shown) << Text;
 }
 
 } // namespace

@@ -6,22 +6,14 @@
 #include <QScreen>
 
 #include "ui_formMain.h"
+#include "uApplication.h"
 #include "uArtwork.h"
-#include "uOsVersion.h"
+#include "uExceptions.h"
+#include "uShellTexts.h"
 
 namespace {
 
-const QString FolderPromptTitle = QStringLiteral("Choose a folder to save the speech files into");
-
-const char* const InitialLog[] = {
-    "Brinmoor Vadaze Speech Extractor",
-    "Version 0.1",
-    "By the Speech Extractor contributors",
-    "https://speech-extractor.example.org/",
-    "",
-    "Extracts the speech samples from the monster.sou file in the ",
-    "Brinmoor talkie prototype.",
-};
+QString Q(const String& Text) { return QString::fromStdU16String(Text); }
 
 enum TButtonImage { biNormal = 0, biDisabled = 1, biHot = 2 };
 
@@ -36,6 +28,9 @@ TfrmMain::TfrmMain(QWidget* Parent)
     memoLog = FUi->memoLog;
     btnChooseSource = FUi->btnChooseSource;
     setBackgroundRole(QPalette::Button);
+    setWindowTitle(Q(ShellTexts::WindowCaption));
+    btnChooseSource->setText(Q(ShellTexts::ButtonCaption));
+    btnChooseSource->setDescription(Q(ShellTexts::ButtonNote));
 
     ImageListLarge.Add(QPixmap::fromImage(DrawFolderArrow(32, TArtworkTone::Normal)));
     ImageListLarge.Add(QPixmap::fromImage(DrawFolderArrow(32, TArtworkTone::Grey)));
@@ -44,14 +39,14 @@ TfrmMain::TfrmMain(QWidget* Parent)
     btnChooseSource->setAttribute(Qt::WA_Hover);
     btnChooseSource->installEventFilter(this);
 
-    OpenDialogFile.Filter = QStringLiteral("monster.sou files|monster.sou");
-    FileOpenDialogFolder.Title = FolderPromptTitle;
+    OpenDialogFile.Filter = Q(ShellTexts::SourceFilter);
+    FileOpenDialogFolder.Title = Q(ShellTexts::FolderPromptTitle);
     dlgBrowseForFolder = new TBrowseForFolderDialog(this);
-    dlgBrowseForFolder->Title = FolderPromptTitle;
+    dlgBrowseForFolder->Title = Q(ShellTexts::FolderPromptTitle);
 
     QStringList Lines;
-    for (const char* Line : InitialLog)
-        Lines << QString::fromUtf8(Line);
+    for (const String& Line : ShellTexts::InitialLog)
+        Lines << Q(Line);
     memoLog->setPlainText(Lines.join(u'\n'));
     memoLog->setFocus();
 }
@@ -94,23 +89,37 @@ void TfrmMain::Log(const String& Text) { memoLog->appendPlainText(QString::fromS
 
 void TfrmMain::btnChooseSourceClick()
 {
-    SourceFile.clear();
-    DestFolder.clear();
-    if (!OpenDialogFile.Execute(this))
-        return;
-
-    SourceFile = OpenDialogFile.FileName.toStdU16String();
-    Log(u"************************************************");
-    Log(u"Opened " + SourceFile);
-
-    if (GetOsMajorVersion() >= 6) {
-        if (FileOpenDialogFolder.Execute(this))
-            DestFolder = FileOpenDialogFolder.FileName.toStdU16String();
-    } else {
-        if (dlgBrowseForFolder->Execute())
-            DestFolder = dlgBrowseForFolder->Directory.toStdU16String();
+    // Errors end the click here, in the error box, and never travel through
+    // Qt's event delivery.
+    try {
+        RunClickFlow();
+    } catch (const Exception& Error) {
+        Application->ShowException(Q(Error.Message()));
+    } catch (const std::exception& Error) {
+        Application->ShowException(QString::fromUtf8(Error.what()));
     }
+}
 
-    if (!DestFolder.empty())
-        ExtractAll();
+bool TfrmMain::ExecuteOpenDialogFile(String& Path)
+{
+    if (!OpenDialogFile.Execute(this))
+        return false;
+    Path = OpenDialogFile.FileName.toStdU16String();
+    return true;
+}
+
+bool TfrmMain::ExecuteFileOpenDialogFolder(String& Path)
+{
+    if (!FileOpenDialogFolder.Execute(this))
+        return false;
+    Path = FileOpenDialogFolder.FileName.toStdU16String();
+    return true;
+}
+
+bool TfrmMain::ExecuteBrowseForFolder(String& Path)
+{
+    if (!dlgBrowseForFolder->Execute())
+        return false;
+    Path = dlgBrowseForFolder->Directory.toStdU16String();
+    return true;
 }

@@ -9,7 +9,7 @@
 #include "uFileOpenDialog.h"
 #include "uImageList.h"
 #include "uOpenDialog.h"
-#include "uSpeechExtractor.h"
+#include "uClickFlow.h"
 
 class QCommandLinkButton;
 class QPlainTextEdit;
@@ -18,7 +18,7 @@ namespace Ui {
 class TfrmMain;
 }
 
-class TfrmMain : public QWidget, private TSpeechExtractor {
+class TfrmMain : public QWidget, private TClickFlow {
     Q_OBJECT
 
 public:
@@ -43,6 +43,9 @@ protected:
 private:
     // Appends Text as a new last line of the log.
     void Log(const String& Text) override;
+    bool ExecuteOpenDialogFile(String& Path) override;
+    bool ExecuteFileOpenDialogFolder(String& Path) override;
+    bool ExecuteBrowseForFolder(String& Path) override;
     void ShowButtonImage(bool Hot);
 
     std::unique_ptr<Ui::TfrmMain> FUi;

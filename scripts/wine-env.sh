@@ -1,0 +1,30 @@
+# Sourced by the Windows scripts: a Wine prefix of the build's own, made
+# ready for headless windows, and an X server for it when there is none.
+#   WINEPREFIX   default build-win/wineprefix
+#   WINE_DPI     screen DPI of the prefix, default 96
+# Debian's Wine doesn't look in /usr/share/wine/fonts, so Tahoma and the
+# title-bar glyphs are copied in; Xvfb runs no window manager, so Wine is
+# told to manage its own windows.
+
+export WINEPREFIX=${WINEPREFIX:-$PWD/build-win/wineprefix}
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    wineboot -i >/dev/null 2>&1 || true
+    wineserver -w
+fi
+mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
+cp -n /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "${WINE_DPI:-96}" /f >/dev/null 2>&1
+wineserver -w
+
+if [ -z "${DISPLAY:-}" ]; then
+    for n in $(seq 90 120); do
+        [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || break
+    done
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    wine_xvfb=$!
+    export DISPLAY=":$n"
+    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+    trap 'kill $wine_xvfb 2>/dev/null || true' EXIT
+fi

@@ -1,0 +1,133 @@
+// The shell's rules that every front end shares: the error box's caption and
+// its full stop, and the order of the click flow.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "TSouBuilder.h"
+#include "TTempDir.h"
+#include "uClickFlow.h"
+#include "uOsVersion.h"
+#include "uShellRules.h"
+
+namespace {
+
+TEST(ShellRules, TitleComesFromTheExecutableName)
+{
+    const std::pair<String, String> Cases[] = {
+        {u"/usr/bin/SPEECH.EXE", u"Speech"},   {u"/usr/bin/My.Tool.exe", u"My"}, {u"my.tool.exe", u"my"},
+        {u"speech-extractor", u"speech-extractor"}, {u"/opt/X", u"X"},         {u"ABC", u"Abc"},
+        {u"/opt/.hidden", u""}};
+    for (const auto& [Exe, Title] : Cases)
+        EXPECT_EQ(ShellRules::TitleFromExecutable(Exe), Title) << StringToUtf8(Exe);
+#ifdef _WIN32
+    EXPECT_EQ(ShellRules::TitleFromExecutable(u"C:\\Tools\\SPEECH.EXE"), u"Speech");
+    EXPECT_EQ(ShellRules::TitleFromExecutable(u"C:SPEECH.EXE"), u"Speech");
+#endif
+}
+
+TEST(ShellRules, AFullStopIsAddedOnlyAfterCharactersAboveIt)
+{
+    const std::pair<String, String> Cases[] = {
+        {u"Stream read error", u"Stream read error."}, {u"Ends in a stop.", u"Ends in a stop."},
+        {u"Bang!", u"Bang!"}, {u"Space ", u"Space "}, {u"(paren)", u"(paren)"}, {u"comma,", u"comma,"},
+        {u"dash-", u"dash-"}, {u"", u""}, {u"slash/", u"slash/."}, {u"digit 7", u"digit 7."}};
+    for (const auto& [Text, Shown] : Cases)
+        EXPECT_EQ(ShellRules::ErrorBoxText(Text), Shown) << StringToUtf8(Text);
+}
+
+TEST(OsVersion, TheRealMajorVersionIsAPositiveNumber) { EXPECT_GT(RealOsMajorVersion(), 0); }
+
+// The flow with scripted dialogs; what it logs and which folder dialog it
+// asks.
+class TScriptedFlow : public TClickFlow {
+public:
+    std::vector<String> Lines;
+    std::vector<String> Asked;
+    bool ConfirmFile = true, ConfirmFolder = true;
+    String File, Folder;
+
+    void Click() { RunClickFlow(); }
+    void Drop(const String& Source) { RunFromSource(Source); }
+
+private:
+    void Log(const String& Text) override { Lines.push_back(Text); }
+    bool ExecuteOpenDialogFile(String& Path) override
+    {
+        Asked.push_back(u"file");
+        Path = File;
+        return ConfirmFile;
+    }
+    bool ExecuteFileOpenDialogFolder(String& Path) override
+    {
+        Asked.push_back(u"item");
+        Path = Folder;
+        return ConfirmFolder;
+    }
+    bool ExecuteBrowseForFolder(String& Path) override
+    {
+        Asked.push_back(u"browse");
+        Path = Folder;
+        return ConfirmFolder;
+    }
+};
+
+class ClickFlow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TSouBuilder Sou;
+        Sou.Add({.Samples = Ramp(10)});
+        WriteBytes(Dir / "monster.sou", Sou.Bytes());
+        Flow.File = ToString(Dir / "monster.sou");
+        Flow.Folder = ToString(Dir.Path());
+        GetOsMajorVersion = [] { return 10; };
+    }
+    void TearDown() override { GetOsMajorVersion = RealOsMajorVersion; }
+
+    TTempDir Dir;
+    TScriptedFlow Flow;
+    const String Stars = String(48, u'*');
+};
+
+TEST_F(ClickFlow, CancelsAndEmptyPathsStopWhereTheyShould)
+{
+    Flow.ConfirmFile = false;
+    Flow.Click();
+    EXPECT_TRUE(Flow.Lines.empty());
+    EXPECT_EQ(Flow.Asked, std::vector<String>{u"file"});
+
+    Flow.ConfirmFile = true;
+    Flow.ConfirmFolder = false;
+    Flow.Click();
+    EXPECT_EQ(Flow.Lines, (std::vector<String>{Stars, u"Opened " + Flow.File}));
+
+    // Confirmed without a path: nothing to write into.
+    Flow.ConfirmFolder = true;
+    Flow.Folder.clear();
+    Flow.Lines.clear();
+    Flow.Click();
+    EXPECT_EQ(Flow.Lines.size(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(Dir / "1.wav"));
+}
+
+TEST_F(ClickFlow, TheMajorVersionPicksTheFolderDialog)
+{
+    GetOsMajorVersion = [] { return 5; };
+    Flow.Click();
+    GetOsMajorVersion = [] { return 6; };
+    Flow.Click();
+    EXPECT_EQ(Flow.Asked, (std::vector<String>{u"file", u"browse", u"file", u"item"}));
+    EXPECT_EQ(Flow.Lines.back(), u"All done! 1 files dumped");
+    EXPECT_TRUE(std::filesystem::exists(Dir / "1.wav"));
+}
+
+TEST_F(ClickFlow, ADroppedFileStartsAtTheHeaderLines)
+{
+    Flow.Drop(Flow.File);
+    EXPECT_EQ(Flow.Asked, std::vector<String>{u"item"});
+    EXPECT_EQ(Flow.Lines, (std::vector<String>{Stars, u"Opened " + Flow.File, u"All done! 1 files dumped"}));
+}
+
+} // namespace

@@ -1,0 +1,22 @@
+#pragma once
+// What a click on the window's one button does, whatever toolkit draws the
+// window: ask for the speech file, note it in the log, ask for the output
+// folder and, when one was given, run the extraction. Front ends supply the
+// dialogs and the log.
+
+#include "uSpeechExtractor.h"
+
+class TClickFlow : protected TSpeechExtractor {
+protected:
+    // The whole flow, from the file dialog on.
+    void RunClickFlow();
+    // The flow from the point a speech file has been chosen (by the file
+    // dialog or by dropping it onto the window).
+    void RunFromSource(const String& Source);
+
+    // Each shows its dialog modally; true when the user confirmed, with the
+    // chosen path in Path.
+    virtual bool ExecuteOpenDialogFile(String& Path) = 0;
+    virtual bool ExecuteFileOpenDialogFolder(String& Path) = 0;
+    virtual bool ExecuteBrowseForFolder(String& Path) = 0;
+};

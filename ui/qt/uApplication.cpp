@@ -1,0 +1,19 @@
+#include "uApplication.h"
+
+#include <QMessageBox>
+
+#include "uShellRules.h"
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+QString TApplication::Title() const
+{
+    return QString::fromStdU16String(ShellRules::TitleFromExecutable(applicationFilePath().toStdU16String()));
+}
+
+void TApplication::ShowException(const QString& Text)
+{
+    const QString Shown = QString::fromStdU16String(ShellRules::ErrorBoxText(Text.toStdU16String()));
+    QMessageBox Box(QMessageBox::Critical, Title(), Shown, QMessageBox::Ok, activeWindow());
+    Box.exec();
+}

@@ -1,0 +1,20 @@
+#pragma once
+// The application object: start-up, the message loop, and the standard
+// error box.
+
+#include <QApplication>
+
+class TApplication : public QApplication {
+    Q_OBJECT
+
+public:
+    TApplication(int& argc, char** argv);
+
+    // The caption of the error box, from the executable's name.
+    QString Title() const;
+
+    // Shows the standard error box over the active window.
+    void ShowException(const QString& Text);
+};
+
+#define Application (static_cast<TApplication*>(QCoreApplication::instance()))

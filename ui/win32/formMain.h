@@ -1,0 +1,63 @@
+#pragma once
+// The main window: one command-link button that starts a run, and the log
+// below it.
+
+#include <windows.h>
+
+#include "uBrowseForFolderDialog.h"
+#include "uClickFlow.h"
+#include "uFileOpenDialog.h"
+#include "uImageList.h"
+#include "uOpenDialog.h"
+#include "uWinHandles.h"
+
+class TfrmMain : private TClickFlow {
+public:
+    // Creates the window, hidden, centred on the screen's work area.
+    explicit TfrmMain(HINSTANCE Instance);
+    ~TfrmMain() override;
+    TfrmMain(const TfrmMain&) = delete;
+    TfrmMain& operator=(const TfrmMain&) = delete;
+
+    void Show(int CmdShow);
+
+    HWND Handle = nullptr;
+    // The components, in tab order.
+    HWND memoLog = nullptr;
+    HWND btnChooseSource = nullptr;
+    TImageList ImageListLarge{32, 32};
+    TOpenDialog OpenDialogFile;
+    TFileOpenDialog FileOpenDialogFolder;
+    TBrowseForFolderDialog dlgBrowseForFolder;
+
+    void btnChooseSourceClick();
+
+    // The window's DPI as last applied.
+    UINT CurrentDpi() const { return FDpi; }
+    HFONT Font() const { return FFont.Get(); }
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam) noexcept;
+    LRESULT HandleMessage(UINT Message, WPARAM WParam, LPARAM LParam);
+
+    void CreateControls();
+    // Font, images and icons for Dpi, then the layout.
+    void ApplyDpi(UINT Dpi);
+    void Layout();
+    void CentreOnWorkArea();
+    int Scaled(int Value) const;
+
+    // Appends Text as a new last line of the log.
+    void Log(const String& Text) override;
+    bool ExecuteOpenDialogFile(String& Path) override;
+    bool ExecuteFileOpenDialogFolder(String& Path) override;
+    bool ExecuteBrowseForFolder(String& Path) override;
+
+    HINSTANCE FInstance;
+    UINT FDpi = USER_DEFAULT_SCREEN_DPI;
+    TFontHandle FFont;
+    TImageListHandle FButtonImages;
+    TIconHandle FBigIcon;
+    TIconHandle FSmallIcon;
+    HWND FFocus = nullptr; // the control to give the focus back to
+};

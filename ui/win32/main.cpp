@@ -1,0 +1,15 @@
+#include <windows.h>
+
+#include "formMain.h"
+#include "uApplication.h"
+
+// There is no command line: the arguments are ignored.
+int WINAPI wWinMain(HINSTANCE Instance, HINSTANCE, PWSTR, int CmdShow)
+{
+    TApplication Application;
+    TfrmMain frmMain(Instance);
+    if (!frmMain.Handle)
+        return 1;
+    frmMain.Show(CmdShow);
+    return TApplication::Run(frmMain.Handle);
+}

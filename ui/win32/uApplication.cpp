@@ -1,0 +1,48 @@
+#include "uApplication.h"
+
+#include <commctrl.h>
+#include <objbase.h>
+
+#include <vector>
+
+#include "uShellRules.h"
+#include "uWinHandles.h"
+
+TApplication::TApplication()
+{
+    // The folder dialogs need a single-threaded apartment: in a
+    // multithreaded one they hang.
+    FComInit = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    INITCOMMONCONTROLSEX Controls{sizeof(Controls), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&Controls);
+}
+
+TApplication::~TApplication()
+{
+    if (SUCCEEDED(FComInit))
+        CoUninitialize();
+}
+
+int TApplication::Run(HWND MainWindow)
+{
+    MSG Message;
+    while (GetMessageW(&Message, nullptr, 0, 0) > 0) {
+        if (IsWindow(MainWindow) && IsDialogMessageW(MainWindow, &Message))
+            continue;
+        TranslateMessage(&Message);
+        DispatchMessageW(&Message);
+    }
+    return static_cast<int>(Message.wParam);
+}
+
+String TApplication::Title()
+{
+    std::vector<wchar_t> Path(32768, L'\0');
+    const DWORD Length = GetModuleFileNameW(nullptr, Path.data(), static_cast<DWORD>(Path.size()));
+    return ShellRules::TitleFromExecutable(String(reinterpret_cast<const char16_t*>(Path.data()), Length));
+}
+
+void TApplication::ShowException(HWND Owner, const String& Text)
+{
+    MessageBoxW(Owner, W(ShellRules::ErrorBoxText(Text)), W(Title()), MB_OK | MB_ICONERROR);
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The application object: COM for the main thread as a single-threaded
+// apartment, the common controls, the message loop and the standard error
+// box.
+
+#include <windows.h>
+
+#include "uSysUtils.h"
+
+class TApplication {
+public:
+    TApplication();
+    ~TApplication();
+    TApplication(const TApplication&) = delete;
+    TApplication& operator=(const TApplication&) = delete;
+
+    // Runs the message loop until the main window is closed, with Tab and
+    // Shift+Tab moving between its controls; returns the exit code.
+    static int Run(HWND MainWindow);
+
+    // The caption of the error box, from the executable's name.
+    static String Title();
+    // Shows the standard error box, owned by Owner.
+    static void ShowException(HWND Owner, const String& Text);
+
+private:
+    HRESULT FComInit;
+};

@@ -1,0 +1,59 @@
+#include "uBrowseForFolderDialog.h"
+
+#include <shlobj.h>
+
+#include "uWinHandles.h"
+
+namespace {
+
+void CentreOnScreen(HWND Window)
+{
+    RECT Frame{};
+    GetWindowRect(Window, &Frame);
+    MONITORINFO Monitor{};
+    Monitor.cbSize = sizeof(Monitor);
+    GetMonitorInfoW(MonitorFromWindow(Window, MONITOR_DEFAULTTOPRIMARY), &Monitor);
+    const RECT& Area = Monitor.rcWork;
+    const int Width = Frame.right - Frame.left;
+    const int Height = Frame.bottom - Frame.top;
+    SetWindowPos(Window, nullptr, Area.left + (Area.right - Area.left - Width) / 2,
+                 Area.top + (Area.bottom - Area.top - Height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+} // namespace
+
+int CALLBACK TBrowseForFolderDialog::Callback(HWND Dialog, UINT Message, LPARAM, LPARAM Data) noexcept
+{
+    if (Message == BFFM_INITIALIZED) {
+        CentreOnScreen(Dialog);
+        const auto* Self = reinterpret_cast<const TBrowseForFolderDialog*>(Data);
+        if (!Self->Directory.empty())
+            SendMessageW(Dialog, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(W(Self->Directory)));
+    }
+    return 0;
+}
+
+bool TBrowseForFolderDialog::Execute(HWND Owner)
+{
+    TCoTaskMem<PIDLIST_ABSOLUTE> Root;
+    if (FAILED(SHGetFolderLocation(Owner, CSIDL_DESKTOPDIRECTORY, nullptr, 0, Root.Put())))
+        return false;
+
+    wchar_t DisplayName[MAX_PATH] = {};
+    BROWSEINFOW Browse{};
+    Browse.hwndOwner = Owner;
+    Browse.pidlRoot = Root.Get();
+    Browse.pszDisplayName = DisplayName;
+    Browse.lpszTitle = W(Title);
+    Browse.ulFlags = BIF_NEWDIALOGSTYLE | BIF_RETURNONLYFSDIRS;
+    Browse.lpfn = Callback;
+    Browse.lParam = reinterpret_cast<LPARAM>(this);
+
+    TCoTaskMem<PIDLIST_ABSOLUTE> Chosen;
+    *Chosen.Put() = SHBrowseForFolderW(&Browse);
+    if (!Chosen.Get())
+        return false;
+    wchar_t Path[MAX_PATH] = {};
+    Directory = SHGetPathFromIDListW(Chosen.Get(), Path) ? FromW(Path) : String();
+    return true;
+}

@@ -1,0 +1,22 @@
+#pragma once
+// The system's item dialog in pick-folders mode.
+
+#include <windows.h>
+#include <shobjidl.h>
+
+#include "uSysUtils.h"
+#include "uWinHandles.h"
+
+class TFileOpenDialog {
+public:
+    String Title;
+    String FileName; // the folder chosen last
+
+    // Shows the dialog modally, starting in the folder chosen last; true
+    // when the user confirmed a folder. A folder with no file-system path
+    // (a virtual one) confirms with an empty FileName.
+    bool Execute(HWND Owner);
+
+private:
+    TComPtr<IShellItem> FLastChoice;
+};
