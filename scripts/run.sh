@@ -6,4 +6,4 @@ cd "$(dirname "$0")/.."
 "$(dirname "$0")/deps.sh"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$(nproc)" --target speech-extractor
-exec ./build/ui/speech-extractor
+exec ./build/ui/qt/speech-extractor

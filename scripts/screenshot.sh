@@ -19,7 +19,7 @@ Xvfb :97 -screen 0 640x480x24 >/dev/null 2>&1 &
 xvfb=$!
 export DISPLAY=:97
 sleep 1
-build/ui/speech-extractor >/dev/null 2>&1 &
+build/ui/qt/speech-extractor >/dev/null 2>&1 &
 app=$!
 sleep 2
 win=$(xdotool search --sync --name "Speech Extractor" | head -1)

@@ -30,5 +30,5 @@ void TClickFlow::RunFromSource(const String& Source)
 
     // A dialog confirmed without a path leaves nothing to write into.
     if (!DestFolder.empty())
-        ExtractAll();
+        RunExtraction();
 }

@@ -14,6 +14,9 @@ protected:
     // dialog or by dropping it onto the window).
     void RunFromSource(const String& Source);
 
+    // Runs the extraction; a front end wraps it to show that it is busy.
+    virtual void RunExtraction() { ExtractAll(); }
+
     // Each shows its dialog modally; true when the user confirmed, with the
     // chosen path in Path.
     virtual bool ExecuteOpenDialogFile(String& Path) = 0;

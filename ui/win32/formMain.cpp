@@ -140,6 +140,13 @@ LRESULT TfrmMain::HandleMessage(UINT Message, WPARAM WParam, LPARAM LParam)
             SetFocus(FFocus ? FFocus : memoLog);
         }
         return 0;
+    case WM_NEXTDLGCTL:
+        // The log asks for this on Tab, as it would of a dialog.
+        if (LOWORD(LParam))
+            SetFocus(reinterpret_cast<HWND>(WParam));
+        else
+            SetFocus(GetNextDlgTabItem(Handle, GetFocus(), WParam != 0));
+        return 0;
     case WM_SETFOCUS:
         SetFocus(FFocus ? FFocus : memoLog);
         return 0;
@@ -249,11 +256,51 @@ void TfrmMain::CentreOnWorkArea()
 
 void TfrmMain::Log(const String& Text)
 {
+    if (FHoldLog) {
+        if (FHeldCount++ > 0)
+            FHeldLines += u"\r\n";
+        FHeldLines += Text;
+        return;
+    }
     const int Length = GetWindowTextLengthW(memoLog);
     const String Line = Length > 0 ? u"\r\n" + Text : Text;
     SendMessageW(memoLog, EM_SETSEL, Length, Length);
     SendMessageW(memoLog, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(W(Line)));
     SendMessageW(memoLog, EM_SCROLLCARET, 0, 0);
+}
+
+void TfrmMain::FlushLog() noexcept
+{
+    FHoldLog = false;
+    if (FHeldCount == 0)
+        return;
+    String Lines;
+    Lines.swap(FHeldLines);
+    FHeldCount = 0;
+    try {
+        Log(Lines);
+    } catch (...) {
+        // Out of memory for the text: the lines are lost, the window lives.
+    }
+}
+
+void TfrmMain::RunExtraction()
+{
+    // The window takes no messages until the run ends, so nothing could
+    // show the lines any earlier; and an edit control takes one long text
+    // far quicker than thousands of single lines. The busy pointer shows
+    // until the run ends, also when it ends in an error.
+    struct TRunEnd {
+        TfrmMain& Form;
+        HCURSOR Pointer;
+        ~TRunEnd()
+        {
+            Form.FlushLog();
+            SetCursor(Pointer);
+        }
+    } RunEnd{*this, SetCursor(LoadCursorW(nullptr, IDC_WAIT))};
+    FHoldLog = true;
+    ExtractAll();
 }
 
 void TfrmMain::btnChooseSourceClick()

@@ -49,6 +49,9 @@ private:
 
     // Appends Text as a new last line of the log.
     void Log(const String& Text) override;
+    // Writes the lines held back during a run into the log.
+    void FlushLog() noexcept;
+    void RunExtraction() override;
     bool ExecuteOpenDialogFile(String& Path) override;
     bool ExecuteFileOpenDialogFolder(String& Path) override;
     bool ExecuteBrowseForFolder(String& Path) override;
@@ -60,4 +63,9 @@ private:
     TIconHandle FBigIcon;
     TIconHandle FSmallIcon;
     HWND FFocus = nullptr; // the control to give the focus back to
+    // During a run the log's lines wait here and go into the edit control
+    // in one piece when it ends.
+    bool FHoldLog = false;
+    String FHeldLines;
+    size_t FHeldCount = 0;
 };

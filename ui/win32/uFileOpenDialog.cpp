@@ -11,8 +11,9 @@ bool TFileOpenDialog::Execute(HWND Owner)
         return false;
     if (!Title.empty() && FAILED(Dialog->SetTitle(W(Title))))
         return false;
-    if (FLastChoice)
-        Dialog->SetFolder(FLastChoice.Get()); // only a starting point: failing it is harmless
+    // The folder chosen last stands in the name box again.
+    if (!FileName.empty() && FAILED(Dialog->SetFileName(W(FileName))))
+        return false;
 
     // Cancelling comes back as HRESULT_FROM_WIN32(ERROR_CANCELLED).
     if (FAILED(Dialog->Show(Owner)))
@@ -20,7 +21,6 @@ bool TFileOpenDialog::Execute(HWND Owner)
     TComPtr<IShellItem> Choice;
     if (FAILED(Dialog->GetResult(Choice.Put())))
         return false;
-    FLastChoice = Choice;
     TCoTaskMem<PWSTR> Path;
     FileName = SUCCEEDED(Choice->GetDisplayName(SIGDN_FILESYSPATH, Path.Put())) ? FromW(Path.Get()) : String();
     return true;

@@ -10,13 +10,10 @@
 class TFileOpenDialog {
 public:
     String Title;
-    String FileName; // the folder chosen last
+    String FileName; // the folder chosen last, offered again next time
 
-    // Shows the dialog modally, starting in the folder chosen last; true
-    // when the user confirmed a folder. A folder with no file-system path
-    // (a virtual one) confirms with an empty FileName.
+    // Shows the dialog modally; true when the user confirmed a folder. A
+    // folder with no file-system path (a virtual one) confirms with an
+    // empty FileName.
     bool Execute(HWND Owner);
-
-private:
-    TComPtr<IShellItem> FLastChoice;
 };

@@ -1,0 +1,465 @@
+// The Win32 window under test, with the system's own dialogs: its set-up,
+// the click flow through the real dialogs, the error box, the keyboard,
+// the layout and its DPI scaling.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "TDialogDriver.h"
+#include "TSouBuilder.h"
+#include "TTempDir.h"
+#include "formMain.h"
+#include "uApplication.h"
+#include "uOsVersion.h"
+#include "uShellRules.h"
+
+#ifndef WM_DPICHANGED
+#define WM_DPICHANGED 0x02E0
+#endif
+
+namespace fs = std::filesystem;
+
+// The DPI the screen is expected to have, 96 unless the command line says
+// --dpi=N (a prefix set to another DPI).
+extern UINT ExpectedDpi;
+
+namespace {
+
+using TStep = TDialogDriver::TStep;
+
+const std::vector<std::wstring> InitialLines = {
+    L"Brinmoor Vadaze Speech Extractor",
+    L"Version 0.1",
+    L"By the Speech Extractor contributors",
+    L"https://speech-extractor.example.org/",
+    L"",
+    L"Extracts the speech samples from the monster.sou file in the ",
+    L"Brinmoor talkie prototype.",
+};
+const std::wstring Stars(48, L'*');
+const std::wstring FolderTitle = L"Choose a folder to save the speech files into";
+
+std::wstring Wide(const fs::path& Path) { return Path.wstring(); }
+
+std::vector<std::wstring> SplitLines(const std::wstring& Text)
+{
+    std::vector<std::wstring> Lines;
+    size_t Start = 0;
+    for (;;) {
+        const size_t End = Text.find(L"\r\n", Start);
+        Lines.push_back(Text.substr(Start, End - Start));
+        if (End == std::wstring::npos)
+            return Lines;
+        Start = End + 2;
+    }
+}
+
+HWND FirstVisible(HWND Dialog, const wchar_t* Class)
+{
+    for (HWND Child : TDialogDriver::Children(Dialog, Class))
+        if (IsWindowVisible(Child))
+            return Child;
+    return nullptr;
+}
+
+// Steps for the driver.
+TStep Cancel(const std::wstring& Caption)
+{
+    return {Caption, [](HWND Dialog) { TDialogDriver::Press(Dialog, IDCANCEL); }};
+}
+
+// The system's open-file dialog keeps its default title.
+TStep ChooseFile(const std::wstring& Path)
+{
+    return {L"Open", [Path](HWND Dialog) {
+                HWND Types = GetDlgItem(Dialog, 0x470); // cmb1, the file types
+                EXPECT_EQ(TDialogDriver::Text(Types), L"monster.sou files");
+                HWND ReadOnly = GetDlgItem(Dialog, 0x410); // chx1, the read-only check box
+                EXPECT_TRUE(!ReadOnly || !IsWindowVisible(ReadOnly));
+                HWND Name = FirstVisible(Dialog, L"Edit");
+                ASSERT_NE(Name, nullptr);
+                TDialogDriver::Type(Name, Path);
+                TDialogDriver::Press(Dialog, IDOK);
+            }};
+}
+
+// The item dialog in pick-folders mode, a folder typed into its name box.
+TStep ChooseFolder(const std::wstring& Path)
+{
+    return {FolderTitle, [Path](HWND Dialog) {
+                HWND Name = FirstVisible(Dialog, L"Edit");
+                ASSERT_NE(Name, nullptr);
+                TDialogDriver::Type(Name, Path);
+                TDialogDriver::Press(Dialog, IDOK);
+            }};
+}
+
+TStep ExpectErrorBox(HWND Owner, const std::wstring& Text)
+{
+    const std::wstring Caption = L"win_ui_tests";
+    return {Caption, [Owner, Text](HWND Box) {
+                EXPECT_EQ(GetWindow(Box, GW_OWNER), Owner);
+                std::wstring Shown;
+                bool Icon = false;
+                for (HWND Child : TDialogDriver::Children(Box, L"Static")) {
+                    if ((GetWindowLongW(Child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
+                        Icon = true;
+                    else if (!TDialogDriver::Text(Child).empty())
+                        Shown = TDialogDriver::Text(Child);
+                }
+                EXPECT_TRUE(Icon);
+                EXPECT_EQ(Shown, Text);
+                const auto Buttons = TDialogDriver::Children(Box, L"Button");
+                ASSERT_EQ(Buttons.size(), 1u);
+                EXPECT_EQ(GetDlgCtrlID(Buttons[0]), IDOK);
+                TDialogDriver::Press(Box, IDOK);
+            }};
+}
+
+class Win32Window : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Whatever this system is, take the item dialog unless a test says
+        // otherwise.
+        GetOsMajorVersion = [] { return 10; };
+        ASSERT_NE(Form.Handle, nullptr);
+        Form.Show(SW_SHOWNORMAL);
+        fs::create_directory(Out);
+        TSouBuilder Sou;
+        Sou.Add({.Samples = Ramp(100)});
+        // The file ends right after this entry's codec byte.
+        const auto Unmanaged = Sou.Add({.Codec = 2, .BlockLength = 52});
+        WriteBytes(Source, Sou.Bytes());
+        CodecLine = L"Unmanaged codec 2 at offset " + std::to_wstring(Unmanaged.Codec);
+    }
+    void TearDown() override
+    {
+        GetOsMajorVersion = RealOsMajorVersion;
+        DestroyWindow(Form.Handle);
+        // The window's WM_QUIT must not end the next test's dialogs.
+        MSG Message;
+        while (PeekMessageW(&Message, nullptr, 0, 0, PM_REMOVE)) {
+        }
+    }
+
+    // A click on the button, as the mouse gives it, with the dialogs it
+    // opens answered in turn.
+    void Click(std::vector<TStep> Steps, const std::function<void()>& Press = {})
+    {
+        TDialogDriver Driver(std::move(Steps));
+        if (Press)
+            Press();
+        else
+            SendMessageW(Form.btnChooseSource, BM_CLICK, 0, 0);
+        EXPECT_EQ(Driver.Wait(), Driver.Count()) << "a dialog expected did not appear";
+    }
+
+    std::vector<std::wstring> Lines() const { return SplitLines(TDialogDriver::Text(Form.memoLog)); }
+    std::vector<std::wstring> NewLines() const
+    {
+        const auto All = Lines();
+        return All.size() > InitialLines.size() ? std::vector<std::wstring>(All.begin() + InitialLines.size(), All.end())
+                                                : std::vector<std::wstring>{};
+    }
+    RECT ChildRect(HWND Child) const
+    {
+        RECT Rect{};
+        GetWindowRect(Child, &Rect);
+        MapWindowPoints(nullptr, Form.Handle, reinterpret_cast<POINT*>(&Rect), 2);
+        return Rect;
+    }
+    int S(int Value) const { return MulDiv(Value, static_cast<int>(Form.CurrentDpi()), 96); }
+
+    TTempDir Dir;
+    fs::path Source = Dir / "monster.sou";
+    fs::path Out = Dir / "out";
+    std::wstring CodecLine;
+    TfrmMain Form{GetModuleHandleW(nullptr)};
+};
+
+void ExpectRect(const RECT& Rect, int Left, int Top, int Width, int Height)
+{
+    EXPECT_EQ(Rect.left, Left);
+    EXPECT_EQ(Rect.top, Top);
+    EXPECT_EQ(Rect.right - Rect.left, Width);
+    EXPECT_EQ(Rect.bottom - Rect.top, Height);
+}
+
+TEST_F(Win32Window, OpensWithItsSetUp)
+{
+    EXPECT_EQ(Form.CurrentDpi(), ExpectedDpi);
+    EXPECT_EQ(TDialogDriver::Text(Form.Handle), L"Brinmoor Vadaze Speech Extractor");
+    EXPECT_EQ(Lines(), InitialLines);
+
+    RECT Client{};
+    GetClientRect(Form.Handle, &Client);
+    EXPECT_EQ(Client.right, S(320));
+    EXPECT_EQ(Client.bottom, S(223));
+    ExpectRect(ChildRect(Form.btnChooseSource), S(8), S(8), S(320) - S(8) - S(5), S(65));
+    ExpectRect(ChildRect(Form.memoLog), 0, S(223) - S(139), S(320), S(139));
+
+    // Centred on the work area.
+    RECT Frame{}, Area{};
+    GetWindowRect(Form.Handle, &Frame);
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &Area, 0);
+    EXPECT_NEAR((Frame.left + Frame.right) / 2, (Area.left + Area.right) / 2, 1);
+    EXPECT_NEAR((Frame.top + Frame.bottom) / 2, (Area.top + Area.bottom) / 2, 1);
+
+    const LONG Style = GetWindowLongW(Form.Handle, GWL_STYLE);
+    EXPECT_TRUE(Style & WS_SYSMENU);
+    EXPECT_TRUE(Style & WS_MINIMIZEBOX);
+    EXPECT_FALSE(Style & WS_MAXIMIZEBOX);
+    EXPECT_TRUE(Style & WS_THICKFRAME);
+    EXPECT_EQ(GetClassLongPtrW(Form.Handle, GCLP_HBRBACKGROUND), COLOR_BTNFACE + 1);
+    EXPECT_NE(SendMessageW(Form.Handle, WM_GETICON, ICON_BIG, 0), 0);
+    EXPECT_NE(SendMessageW(Form.Handle, WM_GETICON, ICON_SMALL, 0), 0);
+
+    const LONG Memo = GetWindowLongW(Form.memoLog, GWL_STYLE);
+    EXPECT_TRUE(Memo & ES_MULTILINE);
+    EXPECT_TRUE(Memo & WS_VSCROLL);
+    EXPECT_FALSE(Memo & WS_HSCROLL);
+    EXPECT_FALSE(Memo & ES_AUTOHSCROLL) << "lines wrap";
+    EXPECT_FALSE(Memo & ES_READONLY);
+    EXPECT_GE(static_cast<unsigned long>(SendMessageW(Form.memoLog, EM_GETLIMITTEXT, 0, 0)), 0x7FFFFFFEul);
+
+    EXPECT_EQ(GetWindowLongW(Form.btnChooseSource, GWL_STYLE) & BS_TYPEMASK, BS_COMMANDLINK);
+    EXPECT_EQ(TDialogDriver::Text(Form.btnChooseSource), L"Select the monster.sou file");
+    wchar_t Note[256] = {};
+    DWORD NoteLength = 256;
+    SendMessageW(Form.btnChooseSource, BCM_GETNOTE, reinterpret_cast<WPARAM>(&NoteLength),
+                 reinterpret_cast<LPARAM>(Note));
+    EXPECT_STREQ(Note, L"Then choose where to save the files");
+    BUTTON_IMAGELIST Images{};
+    SendMessageW(Form.btnChooseSource, BCM_GETIMAGELIST, 0, reinterpret_cast<LPARAM>(&Images));
+    ASSERT_NE(Images.himl, nullptr);
+    EXPECT_EQ(ImageList_GetImageCount(Images.himl), 6) << "one image for each state";
+    EXPECT_EQ(Form.ImageListLarge.Count(), 3);
+    int Width = 0, Height = 0;
+    ImageList_GetIconSize(Form.ImageListLarge.Handle(), &Width, &Height);
+    EXPECT_EQ(Width, S(32));
+    EXPECT_EQ(Height, S(32));
+
+    // Tahoma, 8 points.
+    for (HWND Control : {Form.memoLog, Form.btnChooseSource}) {
+        LOGFONTW Font{};
+        GetObjectW(reinterpret_cast<HFONT>(SendMessageW(Control, WM_GETFONT, 0, 0)), sizeof(Font), &Font);
+        EXPECT_STREQ(Font.lfFaceName, L"Tahoma");
+        EXPECT_EQ(Font.lfHeight, -MulDiv(8, static_cast<int>(Form.CurrentDpi()), 72));
+    }
+    if (Form.CurrentDpi() == 96) {
+        LOGFONTW Font{};
+        GetObjectW(Form.Font(), sizeof(Font), &Font);
+        EXPECT_EQ(Font.lfHeight, -11);
+    }
+}
+
+TEST_F(Win32Window, TheLogHasTheFocusAndTabMovesBetweenTheControls)
+{
+    EXPECT_EQ(GetFocus(), Form.memoLog);
+    const auto Key = [&](UINT VirtualKey, bool Shift) {
+        BYTE State[256] = {};
+        GetKeyboardState(State);
+        State[VK_SHIFT] = Shift ? 0x80 : 0;
+        SetKeyboardState(State);
+        MSG Message{GetFocus(), WM_KEYDOWN, VirtualKey, 1, 0, {}};
+        IsDialogMessageW(Form.Handle, &Message);
+        State[VK_SHIFT] = 0;
+        SetKeyboardState(State);
+    };
+    Key(VK_TAB, false);
+    EXPECT_EQ(GetFocus(), Form.btnChooseSource);
+    Key(VK_TAB, true);
+    EXPECT_EQ(GetFocus(), Form.memoLog);
+    Key(VK_TAB, true);
+    EXPECT_EQ(GetFocus(), Form.btnChooseSource) << "Shift+Tab wraps round";
+
+    // Enter and Space on the focused button click it.
+    Click({Cancel(L"Open")}, [&] { Key(VK_RETURN, false); });
+    Click({Cancel(L"Open")}, [&] {
+        SendMessageW(Form.btnChooseSource, WM_KEYDOWN, VK_SPACE, 0x00390001);
+        SendMessageW(Form.btnChooseSource, WM_KEYUP, VK_SPACE, 0xC0390001);
+    });
+    EXPECT_EQ(Lines(), InitialLines);
+}
+
+TEST_F(Win32Window, CancellingTheFileDialogLogsNothing)
+{
+    Click({Cancel(L"Open")});
+    EXPECT_EQ(Lines(), InitialLines);
+}
+
+TEST_F(Win32Window, CancellingTheFolderDialogLeavesTheTwoHeaderLines)
+{
+    Click({ChooseFile(Wide(Source)), Cancel(FolderTitle)});
+    EXPECT_EQ(NewLines(), (std::vector<std::wstring>{Stars, L"Opened " + Wide(Source)}));
+    EXPECT_TRUE(fs::is_empty(Out));
+}
+
+TEST_F(Win32Window, ARunWritesTheFilesAndTwoRunsKeepBothRunsLines)
+{
+    const std::vector<std::wstring> Run = {Stars, L"Opened " + Wide(Source), CodecLine, L"All done! 2 files dumped"};
+    Click({ChooseFile(Wide(Source)), ChooseFolder(Wide(Out))});
+    EXPECT_EQ(NewLines(), Run);
+    EXPECT_TRUE(fs::exists(Out / "1.wav"));
+    EXPECT_FALSE(fs::exists(Out / "2.wav"));
+
+    // Typed by the user, at the end of the log.
+    const int Length = GetWindowTextLengthW(Form.memoLog);
+    SendMessageW(Form.memoLog, EM_SETSEL, Length, Length);
+    SendMessageW(Form.memoLog, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"\r\ntyped by the user"));
+    // Each dialog offers its last choice again: confirming takes it.
+    Click({{L"Open", [&](HWND Dialog) { TDialogDriver::Press(Dialog, IDOK); }},
+           {FolderTitle, [&](HWND Dialog) {
+                EXPECT_EQ(TDialogDriver::Text(FirstVisible(Dialog, L"Edit")), Wide(Out));
+                TDialogDriver::Press(Dialog, IDOK);
+            }}});
+    auto Expected = Run;
+    Expected.push_back(L"typed by the user");
+    Expected.insert(Expected.end(), Run.begin(), Run.end());
+    EXPECT_EQ(NewLines(), Expected);
+}
+
+TEST_F(Win32Window, ALogOfManyLinesKeepsThemAll)
+{
+    // Each entry's terminator is 5, so each logs a line: far more text than
+    // an edit control takes by default.
+    TSouBuilder Sou;
+    for (int I = 0; I < 1500; ++I)
+        Sou.Add({.Samples = Ramp(2), .Terminator = 5});
+    WriteBytes(Source, Sou.Bytes());
+    Click({ChooseFile(Wide(Source)), ChooseFolder(Wide(Out))});
+    const auto Logged = NewLines();
+    ASSERT_EQ(Logged.size(), 2u + 1500u + 1u);
+    EXPECT_EQ(Logged.back(), L"All done! 1500 files dumped");
+    EXPECT_GT(GetWindowTextLengthW(Form.memoLog), 32767);
+}
+
+TEST_F(Win32Window, ANameThatIsNoFileEndsInTheErrorBoxAndTheWindowGoesOn)
+{
+    const fs::path Missing = Dir / "typed.sou";
+    // The system's text ends in a full stop already: no second one.
+    const std::wstring Reason = Wide(fs::path(MissingFileReason()));
+    ASSERT_EQ(Reason.back(), L'.');
+    Click({ChooseFile(Wide(Missing)), ChooseFolder(Wide(Out)),
+           ExpectErrorBox(Form.Handle, L"Cannot open file \"" + Wide(Missing) + L"\". " + Reason)});
+    EXPECT_EQ(NewLines(), (std::vector<std::wstring>{Stars, L"Opened " + Wide(Missing)}));
+
+    Click({ChooseFile(Wide(Source)), ChooseFolder(Wide(Out))});
+    ASSERT_FALSE(NewLines().empty());
+    EXPECT_EQ(NewLines().back(), L"All done! 2 files dumped");
+}
+
+TEST_F(Win32Window, BelowMajorVersionSixTheFolderComesFromTheBrowseDialog)
+{
+    GetOsMajorVersion = [] { return 5; };
+    wchar_t DesktopPath[MAX_PATH] = {};
+    ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, 0, DesktopPath), S_OK);
+    const fs::path Target = fs::path(DesktopPath) / "speech out";
+    fs::create_directories(Target);
+
+    Click({ChooseFile(Wide(Source)), {L"", [&](HWND Browse) {
+               bool Titled = false;
+               for (HWND Child : TDialogDriver::Children(Browse, L"Static"))
+                   Titled = Titled || TDialogDriver::Text(Child) == FolderTitle;
+               EXPECT_TRUE(Titled) << "the title stands above the tree";
+               EXPECT_NE(TDialogDriver::Text(Browse), FolderTitle) << "the caption stays the system's";
+               bool NewFolder = false;
+               for (HWND Child : TDialogDriver::Children(Browse, L"Button"))
+                   NewFolder = NewFolder || (IsWindowVisible(Child) && TDialogDriver::Text(Child) == L"&Make New Folder");
+               EXPECT_TRUE(NewFolder);
+               EXPECT_TRUE(GetWindowLongW(Browse, GWL_STYLE) & WS_THICKFRAME) << "resizable";
+               // The tree holds one root: the desktop's own folder.
+               HWND Tree = FirstVisible(Browse, WC_TREEVIEWW);
+               ASSERT_NE(Tree, nullptr);
+               const auto Root = reinterpret_cast<HTREEITEM>(SendMessageW(Tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+               ASSERT_NE(Root, nullptr);
+               EXPECT_EQ(SendMessageW(Tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(Root)), 0);
+               // Open the root and pick the folder, as a click on it would.
+               SendMessageW(Tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(Root));
+               auto Item = reinterpret_cast<HTREEITEM>(
+                   SendMessageW(Tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(Root)));
+               for (; Item; Item = reinterpret_cast<HTREEITEM>(
+                                SendMessageW(Tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(Item)))) {
+                   wchar_t Name[MAX_PATH] = {};
+                   TVITEMW Info{};
+                   Info.mask = TVIF_TEXT;
+                   Info.hItem = Item;
+                   Info.pszText = Name;
+                   Info.cchTextMax = MAX_PATH;
+                   SendMessageW(Tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&Info));
+                   if (std::wstring(Name) == L"speech out")
+                       break;
+               }
+               ASSERT_NE(Item, nullptr) << "the desktop's folders are below the root";
+               SendMessageW(Tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(Item));
+               TDialogDriver::Press(Browse, IDOK);
+           }}});
+    ASSERT_FALSE(NewLines().empty());
+    EXPECT_EQ(NewLines().back(), L"All done! 2 files dumped");
+    EXPECT_TRUE(fs::exists(Target / "1.wav"));
+    EXPECT_EQ(Form.dlgBrowseForFolder.Directory, ToString(Target));
+    fs::remove_all(Target);
+}
+
+TEST_F(Win32Window, TheButtonWidensAndTheLogKeepsTheBottomAndItsHeight)
+{
+    RECT Frame{};
+    GetWindowRect(Form.Handle, &Frame);
+    SetWindowPos(Form.Handle, nullptr, 0, 0, Frame.right - Frame.left + S(200), Frame.bottom - Frame.top + S(177),
+                 SWP_NOMOVE | SWP_NOZORDER);
+    RECT Client{};
+    GetClientRect(Form.Handle, &Client);
+    EXPECT_EQ(Client.right, S(320) + S(200));
+    ExpectRect(ChildRect(Form.btnChooseSource), S(8), S(8), Client.right - S(8) - S(5), S(65));
+    ExpectRect(ChildRect(Form.memoLog), 0, Client.bottom - S(139), Client.right, S(139));
+    EXPECT_FALSE(GetWindowLongW(Form.memoLog, GWL_STYLE) & WS_HSCROLL);
+
+    // A line longer than the box is wide wraps onto further rows.
+    const int Before = static_cast<int>(SendMessageW(Form.memoLog, EM_GETLINECOUNT, 0, 0));
+    const int Length = GetWindowTextLengthW(Form.memoLog);
+    SendMessageW(Form.memoLog, EM_SETSEL, Length, Length);
+    const std::wstring Long = L"\r\n" + std::wstring(300, L'w');
+    SendMessageW(Form.memoLog, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(Long.c_str()));
+    EXPECT_GT(SendMessageW(Form.memoLog, EM_GETLINECOUNT, 0, 0), Before + 1);
+}
+
+TEST_F(Win32Window, ADpiChangeScalesTheWindowItsFontAndItsImages)
+{
+    const UINT Dpi = Form.CurrentDpi() == 144 ? 192 : 144;
+    RECT Suggested{100, 100, 0, 0};
+    RECT Frame{0, 0, MulDiv(320, Dpi, 96), MulDiv(223, Dpi, 96)};
+    AdjustWindowRectEx(&Frame, GetWindowLongW(Form.Handle, GWL_STYLE), FALSE, 0);
+    Suggested.right = Suggested.left + Frame.right - Frame.left;
+    Suggested.bottom = Suggested.top + Frame.bottom - Frame.top;
+    SendMessageW(Form.Handle, WM_DPICHANGED, MAKEWPARAM(Dpi, Dpi), reinterpret_cast<LPARAM>(&Suggested));
+
+    EXPECT_EQ(Form.CurrentDpi(), Dpi);
+    RECT Now{};
+    GetWindowRect(Form.Handle, &Now);
+    ExpectRect(Now, Suggested.left, Suggested.top, Suggested.right - Suggested.left, Suggested.bottom - Suggested.top);
+    LOGFONTW Font{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(Form.memoLog, WM_GETFONT, 0, 0)), sizeof(Font), &Font);
+    EXPECT_EQ(Font.lfHeight, -MulDiv(8, static_cast<int>(Dpi), 72));
+    int Width = 0, Height = 0;
+    ImageList_GetIconSize(Form.ImageListLarge.Handle(), &Width, &Height);
+    EXPECT_EQ(Width, MulDiv(32, Dpi, 96));
+    RECT Client{};
+    GetClientRect(Form.Handle, &Client);
+    ExpectRect(ChildRect(Form.btnChooseSource), S(8), S(8), Client.right - S(8) - S(5), S(65));
+    ExpectRect(ChildRect(Form.memoLog), 0, Client.bottom - S(139), Client.right, S(139));
+}
+
+TEST(Win32Application, TheErrorBoxIsCaptionedWithTheExecutablesName)
+{
+    EXPECT_EQ(TApplication::Title(), u"win_ui_tests");
+}
+
+} // namespace

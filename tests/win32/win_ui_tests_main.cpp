@@ -1,0 +1,23 @@
+// Runs the Win32 window's tests inside the application object, so that COM
+// and the common controls are set up as the program sets them up.
+//   win_ui_tests [--dpi=N] [GoogleTest flags]
+// --dpi tells the DPI the screen is set to (default 96).
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "uApplication.h"
+
+UINT ExpectedDpi = 96;
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    for (int I = 1; I < argc; ++I)
+        if (std::strncmp(argv[I], "--dpi=", 6) == 0)
+            ExpectedDpi = static_cast<UINT>(std::atoi(argv[I] + 6));
+    TApplication Application;
+    return RUN_ALL_TESTS();
+}
