@@ -26,10 +26,12 @@ struct TOpenResult {
     TError Error;
 };
 
-// An existing file, for reading only; other openers may read and write it.
+// An existing file, for reading only; other openers may read and write it,
+// but no one may create it anew while it is open.
 TOpenResult OpenRead(const String& FileName);
 // A file created anew (an existing one is emptied), for reading and writing,
-// held exclusively while open.
+// held exclusively while open. A file that is open, for reading or for
+// writing, is refused and left untouched.
 TOpenResult Create(const String& FileName);
 
 // Bytes moved, or a negative value when the OS call failed.

@@ -17,6 +17,22 @@ std::string NativeName(const String& FileName) { return StringToUtf8(FileName); 
 
 TOpenResult Failed(int Error) { return {-1, false, static_cast<TError>(Error)}; }
 
+// The share modes that Windows keeps for us, kept here with advisory locks
+// on the file itself (so a hard link or a symbolic link is the same file): a
+// reader holds a shared lock, a creator an exclusive one. A file in use the
+// other way round is refused with "Device or resource busy".
+bool Lock(int Fd, int How, int& Error)
+{
+    int Result;
+    do {
+        Result = ::flock(Fd, How | LOCK_NB);
+    } while (Result != 0 && errno == EINTR);
+    if (Result == 0 || errno != EWOULDBLOCK)
+        return true; // a filesystem without locks shares as it can
+    Error = EBUSY;
+    return false;
+}
+
 } // namespace
 
 TOpenResult OpenRead(const String& FileName)
@@ -30,6 +46,11 @@ TOpenResult OpenRead(const String& FileName)
     if (::fstat(Fd, &Info) == 0 && S_ISDIR(Info.st_mode)) {
         ::close(Fd);
         return Failed(EISDIR);
+    }
+    int Error = 0;
+    if (!Lock(Fd, LOCK_SH, Error)) {
+        ::close(Fd);
+        return Failed(Error);
     }
     return {Fd, true, 0};
 }
@@ -45,17 +66,18 @@ TOpenResult Create(const String& FileName)
         Fd = ::open(Name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (Fd < 0)
         return Failed(errno);
-    // Truncate only once the lock is ours, so a file that another run holds
-    // is left as it is.
-    if (::flock(Fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-        const int Error = errno;
+    // Truncate only once the lock is ours, so a file that is being read
+    // (the speech file itself, under another name or a link) or written by
+    // someone else is left exactly as it is.
+    int Error = 0;
+    if (!Lock(Fd, LOCK_EX, Error)) {
         ::close(Fd);
         return Failed(Error);
     }
     // Only a regular file has a length to cut; a device is written as it is.
     struct stat Info;
     if (!Fresh && ::fstat(Fd, &Info) == 0 && S_ISREG(Info.st_mode) && Info.st_size > 0 && ::ftruncate(Fd, 0) != 0) {
-        const int Error = errno;
+        Error = errno;
         ::close(Fd);
         return Failed(Error);
     }

@@ -134,6 +134,51 @@ TEST_F(Faults, OutputFolderThatTakesNoFiles)
     }
 }
 
+// The speech file standing in the output folder as 2.wav: by its own name,
+// as a hard link or as a symbolic link. Creating 2.wav must fail and leave
+// the speech file exactly as it was.
+TEST_F(Faults, AnOutputFileThatIsTheSpeechFileIsNeverWritten)
+{
+    TSouBuilder Sou;
+    Sou.Add({.Samples = Ramp(10)});
+    Sou.Add({.Samples = Ramp(20)});
+    const std::vector<uint8_t> Bytes = Sou.Bytes();
+    const fs::path Target = Out / "2.wav";
+    const fs::path Elsewhere = Dir / "monster.sou";
+    struct {
+        const char* Name;
+        fs::path Source; // what the run is given
+        void (*Place)(const fs::path& Elsewhere, const fs::path& Target);
+    } const Cases[] = {
+        {"same name", Target, [](const fs::path&, const fs::path&) {}},
+        {"hard link", Elsewhere, [](const fs::path& From, const fs::path& To) { fs::create_hard_link(From, To); }},
+        {"symbolic link", Elsewhere,
+         [](const fs::path& From, const fs::path& To) { fs::create_symlink(From, To); }},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        fs::remove_all(Out);
+        fs::create_directory(Out);
+        fs::remove(Elsewhere);
+        WriteBytes(Case.Source == Target ? Target : Elsewhere, Bytes);
+        Case.Place(Elsewhere, Target);
+
+        TLineExtractor Run;
+        try {
+            Run.Run(ToString(Case.Source), ToString(Out));
+            ADD_FAILURE() << "the run wrote over its own speech file";
+        } catch (const EFCreateError& Error) {
+            EXPECT_EQ(StringToUtf8(Error.Message()),
+                      "Cannot create file \"" + Target.string() + "\". Device or resource busy");
+        }
+        EXPECT_TRUE(Run.Lines().empty()) << "no closing line";
+        EXPECT_EQ(ReadBytes(Case.Source), Bytes) << "the speech file is as it was";
+        EXPECT_EQ(ReadBytes(Out / "1.wav").size(), 44u + 10u) << "the file before is intact";
+        EXPECT_TRUE(Run.ReaderReleased());
+        EXPECT_EQ(OpenDescriptorsOn(Case.Source), 0);
+    }
+}
+
 struct TCut {
     const char* Name;
     int64_t Keep; // bytes of the file kept, counted back from the second entry's start

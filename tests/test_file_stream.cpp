@@ -88,7 +88,7 @@ TEST(FileStream, CreateReplacesAnExistingFile)
     EXPECT_EQ(ReadBytes(Dir / "1.wav"), std::vector<uint8_t>{9});
 }
 
-TEST(FileStream, CreateRefusesAFileAnotherCreatorHolds)
+TEST(FileStream, AFileACreatorHoldsIsNeitherCreatedNorOpenedByOthers)
 {
     TTempDir Dir;
     const String Name = ToString(Dir / "1.wav");
@@ -96,11 +96,29 @@ TEST(FileStream, CreateRefusesAFileAnotherCreatorHolds)
     const uint8_t Byte = 5;
     First.Write(&Byte, 1);
     EXPECT_THROW(TFileStream(Name, TFileMode::fmCreate), EFCreateError);
+    EXPECT_THROW(TFileStream(Name, TFileMode::fmOpenRead), EFOpenError) << "shared with no one while open";
     EXPECT_EQ(First.Size(), 1) << "the holder's file is left as it was";
-#ifndef _WIN32
-    // The lock here is between creators only; Windows refuses readers too.
-    EXPECT_NO_THROW(TFileStream(Name, TFileMode::fmOpenRead));
-#endif
+}
+
+TEST(FileStream, AFileBeingReadIsNotCreatedAnewAndKeepsItsBytes)
+{
+    TTempDir Dir;
+    const std::vector<uint8_t> Bytes(100, 7);
+    WriteBytes(Dir / "monster.sou", Bytes);
+    const String Name = ToString(Dir / "monster.sou");
+    {
+        TFileStream Reader(Name, TFileMode::fmOpenRead);
+        EXPECT_NO_THROW(TFileStream(Name, TFileMode::fmOpenRead)) << "readers share it";
+        try {
+            TFileStream Creator(Name, TFileMode::fmCreate);
+            ADD_FAILURE() << "created a file that is being read";
+        } catch (const EFCreateError& Error) {
+            EXPECT_EQ(Error.Message().rfind(u"Cannot create file \"" + Name + u"\". ", 0), 0u);
+        }
+        EXPECT_EQ(Reader.Size(), 100);
+    }
+    EXPECT_EQ(ReadBytes(Dir / "monster.sou"), Bytes);
+    EXPECT_NO_THROW(TFileStream(Name, TFileMode::fmCreate)) << "once the reader is gone";
 }
 
 TEST(FileStream, AFullDiskTakesNothingAndWriteBufferSaysSo)

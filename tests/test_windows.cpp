@@ -52,6 +52,26 @@ TEST(Windows, AnOutputFileIsSharedWithNoOneWhileOpen)
     EXPECT_NO_THROW(TExplorerFileStream{Name});
 }
 
+TEST(Windows, AnOutputFileThatIsTheSpeechFileIsNeverWritten)
+{
+    TTempDir Dir;
+    TSouBuilder Sou;
+    Sou.Add({.Samples = Ramp(10)});
+    Sou.Add({.Samples = Ramp(20)});
+    const fs::path Target = Dir / "2.wav";
+    WriteBytes(Target, Sou.Bytes());
+    TLineExtractor Run;
+    try {
+        Run.Run(ToString(Target), ToString(Dir.Path()));
+        ADD_FAILURE() << "the run wrote over its own speech file";
+    } catch (const EFCreateError& Error) {
+        EXPECT_EQ(Error.Message(), u"Cannot create file \"" + ToString(Target) + u"\". " +
+                                       OsFile::ErrorText(ERROR_SHARING_VIOLATION));
+    }
+    EXPECT_EQ(ReadBytes(Target), Sou.Bytes());
+    EXPECT_EQ(ReadBytes(Dir / "1.wav").size(), 44u + 10u);
+}
+
 TEST(Windows, ErrorTextsAreTheSystemsOwnWithoutALineBreak)
 {
     const String Text = OsFile::ErrorText(ERROR_FILE_NOT_FOUND);
