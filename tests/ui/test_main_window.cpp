@@ -3,7 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QCommandLinkButton>
+#include <QAccessible>
+#include <QMimeData>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -23,6 +24,7 @@
 #include "TSouBuilder.h"
 #include "TTempDir.h"
 #include "formMain.h"
+#include "uCommandLinkButton.h"
 #include "uBrowseForFolderDialog.h"
 #include "uOsVersion.h"
 
@@ -93,6 +95,21 @@ TModalScript::TStep ExpectErrorBox(const QString& Text)
     };
 }
 
+// The window, noting for each log line whether the pointer showed the
+// program busy when it was written.
+class TProbedForm : public TfrmMain {
+public:
+    std::vector<bool> BusyAtLine;
+
+protected:
+    void Log(const String& Text) override
+    {
+        const QCursor* Pointer = QGuiApplication::overrideCursor();
+        BusyAtLine.push_back(Pointer && Pointer->shape() == Qt::WaitCursor);
+        TfrmMain::Log(Text);
+    }
+};
+
 class MainWindow : public ::testing::Test {
 protected:
     void SetUp() override
@@ -126,7 +143,7 @@ protected:
     fs::path Source = Dir / "monster.sou";
     fs::path Out = Dir / "out";
     QString CodecLine;
-    TfrmMain Form;
+    TProbedForm Form;
 };
 
 TEST_F(MainWindow, OpensWithItsSetUp)
@@ -148,6 +165,50 @@ TEST_F(MainWindow, OpensWithItsSetUp)
     EXPECT_EQ(Form.ImageListLarge.Image(0).size(), QSize(32, 32));
     EXPECT_FALSE(Form.btnChooseSource->icon().isNull());
     EXPECT_EQ(Form.OpenDialogFile.Filter, "monster.sou files|monster.sou");
+}
+
+TEST_F(MainWindow, EnterKeypadEnterAndSpacePressTheFocusedButtonWhichShowsItsFocus)
+{
+    const QImage Unfocused = Form.btnChooseSource->grab().toImage();
+    QTest::keyClick(Form.memoLog, Qt::Key_Tab);
+    ASSERT_TRUE(Form.btnChooseSource->hasFocus());
+    EXPECT_NE(Form.btnChooseSource->grab().toImage(), Unfocused) << "a focus mark shows";
+
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> Keys[] = {
+        {Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Enter, Qt::KeypadModifier}, {Qt::Key_Space, Qt::NoModifier}};
+    for (const auto& [Key, Modifiers] : Keys) {
+        TModalScript Script({Cancel()});
+        QTest::keyClick(Form.btnChooseSource, Key, Modifiers);
+        // Enter shows the press a moment before the click comes.
+        for (int I = 0; I < 40 && Script.Left() > 0; ++I)
+            QTest::qWait(50);
+        EXPECT_EQ(Script.Left(), 0u) << "the key did not press the button: " << Key;
+    }
+    EXPECT_EQ(Lines(), InitialLines);
+}
+
+TEST_F(MainWindow, ScreenReadersGetNamesAndTheNote)
+{
+    QAccessibleInterface* Button = QAccessible::queryAccessibleInterface(Form.btnChooseSource);
+    ASSERT_NE(Button, nullptr);
+    EXPECT_EQ(Button->text(QAccessible::Name), "Select the monster.sou file");
+    EXPECT_EQ(Button->text(QAccessible::Description), "Then choose where to save the files");
+    QAccessibleInterface* Log = QAccessible::queryAccessibleInterface(Form.memoLog);
+    ASSERT_NE(Log, nullptr);
+    EXPECT_EQ(Log->text(QAccessible::Name), "Log");
+}
+
+TEST_F(MainWindow, HasNoMinimumSizeAndTheCaptionWraps)
+{
+    const int OneLine = QFontMetrics(Form.btnChooseSource->font()).height();
+    EXPECT_LT(Form.btnChooseSource->CaptionRect().height(), 2 * OneLine) << "one line at full width";
+    Form.resize(140, 223);
+    QTest::qWait(20);
+    EXPECT_GE(Form.btnChooseSource->CaptionRect().height(), 2 * OneLine) << "wrapped when narrow";
+    Form.resize(90, 60);
+    QTest::qWait(20);
+    EXPECT_EQ(Form.size(), QSize(90, 60));
+    EXPECT_EQ(Form.memoLog->geometry(), QRect(0, 60 - 139, 90, 139)) << "the log keeps the bottom edge";
 }
 
 TEST_F(MainWindow, TheButtonShowsItsHotImageUnderTheMouse)
@@ -201,6 +262,68 @@ TEST_F(MainWindow, ANameThatIsNoFileEndsInTheErrorBoxAndTheWindowGoesOn)
 
     Click({ChooseFile(Q(Source)), ChooseFolder(Q(Out))});
     EXPECT_EQ(NewLines().last(), "All done! 2 files dumped");
+}
+
+TEST_F(MainWindow, ThePointerShowsTheProgramBusyDuringTheRunOnly)
+{
+    // Also when the run ends in the error box: not busy over it, nor after.
+    const fs::path Missing = Dir / "typed.sou";
+    const auto Box = ExpectErrorBox("Cannot open file \"" + Q(Missing) + "\". No such file or directory.");
+    Click({ChooseFile(Q(Missing)), ChooseFolder(Q(Out)), [&](QWidget* Dialog) {
+               EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "not busy over the error box";
+               Box(Dialog);
+           }});
+    EXPECT_EQ(Form.BusyAtLine, (std::vector<bool>{false, false}));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    Form.BusyAtLine.clear();
+    Click({ChooseFile(Q(Source)), ChooseFolder(Q(Out))});
+    EXPECT_EQ(Form.BusyAtLine, (std::vector<bool>{false, false, true, true}));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// A drag onto the window, as the windowing system sends it.
+bool DragAccepted(QWidget* Target, QMimeData* Data)
+{
+    QDragEnterEvent Enter(QPoint(10, 100), Qt::CopyAction, Data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Target, &Enter);
+    return Enter.isAccepted();
+}
+
+TEST_F(MainWindow, OneDroppedFileStartsAtTheHeaderLinesAndNothingElseIsTaken)
+{
+    fs::create_directory(Dir / "a folder");
+    const auto Urls = [](std::initializer_list<fs::path> Paths) {
+        auto* Data = new QMimeData;
+        QList<QUrl> List;
+        for (const auto& Path : Paths)
+            List << QUrl::fromLocalFile(Q(Path));
+        Data->setUrls(List);
+        return std::unique_ptr<QMimeData>(Data);
+    };
+    EXPECT_FALSE(DragAccepted(&Form, Urls({Source, Source}).get())) << "several files";
+    EXPECT_FALSE(DragAccepted(&Form, Urls({Dir / "a folder"}).get())) << "a folder";
+    EXPECT_FALSE(DragAccepted(&Form, Urls({Dir / "nothing here"}).get())) << "no file";
+    QMimeData Text;
+    Text.setText("monster.sou");
+    EXPECT_FALSE(DragAccepted(&Form, &Text)) << "text";
+    EXPECT_EQ(Lines(), InitialLines);
+
+    const auto One = Urls({Source});
+    EXPECT_TRUE(DragAccepted(&Form, One.get()));
+    EXPECT_TRUE(DragAccepted(Form.memoLog, One.get())) << "the log passes drops to the window";
+    TModalScript Script({[&](QWidget* Dialog) {
+        // A second drop while this one's run is under way is refused.
+        EXPECT_FALSE(DragAccepted(&Form, One.get()));
+        ChooseFolder(Q(Out))(Dialog);
+    }});
+    QDropEvent Drop(QPointF(10, 100), Qt::CopyAction, One.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&Form, &Drop);
+    EXPECT_TRUE(Drop.isAccepted());
+    for (int I = 0; I < 100 && (Script.Left() > 0 || NewLines().size() < 4); ++I)
+        QTest::qWait(50);
+    EXPECT_EQ(NewLines(), (QStringList{Stars, "Opened " + Q(Source), CodecLine, "All done! 2 files dumped"}));
+    EXPECT_TRUE(fs::exists(Out / "1.wav"));
 }
 
 TEST_F(MainWindow, SamplesCutShortShowTheReadErrorWithItsFullStop)

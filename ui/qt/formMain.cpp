@@ -1,13 +1,18 @@
 #include "formMain.h"
 
-#include <QCommandLinkButton>
+#include <QDragEnterEvent>
 #include <QEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QUrl>
 
 #include "ui_formMain.h"
 #include "uApplication.h"
 #include "uArtwork.h"
+#include "uCommandLinkButton.h"
 #include "uExceptions.h"
 #include "uShellTexts.h"
 
@@ -16,6 +21,20 @@ namespace {
 QString Q(const String& Text) { return QString::fromStdU16String(Text); }
 
 enum TButtonImage { biNormal = 0, biDisabled = 1, biHot = 2 };
+
+// Where the controls sit, as the window resizes: the button 8 pixels from
+// the left and top and 5 from the right, the log at the bottom.
+constexpr int ButtonLeft = 8, ButtonTop = 8, ButtonRightMargin = 5, ButtonHeight = 65;
+constexpr int LogHeight = 139;
+
+// The pointer shows the program busy while this lives.
+class TBusyPointer {
+public:
+    TBusyPointer() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TBusyPointer() { QGuiApplication::restoreOverrideCursor(); }
+    TBusyPointer(const TBusyPointer&) = delete;
+    TBusyPointer& operator=(const TBusyPointer&) = delete;
+};
 
 } // namespace
 
@@ -31,6 +50,12 @@ TfrmMain::TfrmMain(QWidget* Parent)
     setWindowTitle(Q(ShellTexts::WindowCaption));
     btnChooseSource->setText(Q(ShellTexts::ButtonCaption));
     btnChooseSource->setDescription(Q(ShellTexts::ButtonNote));
+    btnChooseSource->setAccessibleName(Q(ShellTexts::ButtonCaption));
+    btnChooseSource->setAccessibleDescription(Q(ShellTexts::ButtonNote));
+    memoLog->setAccessibleName(Q(ShellTexts::LogAccessibleName));
+    // Files dropped on the log are the window's, not text to insert.
+    memoLog->setAcceptDrops(false);
+    setAcceptDrops(true);
 
     ImageListLarge.Add(QPixmap::fromImage(DrawFolderArrow(32, TArtworkTone::Normal)));
     ImageListLarge.Add(QPixmap::fromImage(DrawFolderArrow(32, TArtworkTone::Grey)));
@@ -66,6 +91,61 @@ void TfrmMain::showEvent(QShowEvent* Event)
     }
 }
 
+void TfrmMain::resizeEvent(QResizeEvent* Event)
+{
+    QWidget::resizeEvent(Event);
+    Layout();
+}
+
+void TfrmMain::Layout()
+{
+    // No minimum size: at heights below the layout's the log covers the
+    // button, as anchored controls do.
+    btnChooseSource->setGeometry(ButtonLeft, ButtonTop, qMax(0, width() - ButtonLeft - ButtonRightMargin),
+                                 ButtonHeight);
+    memoLog->setGeometry(0, height() - LogHeight, width(), LogHeight);
+}
+
+QString TfrmMain::DroppableFile(const QMimeData* Data) const
+{
+    if (FBusy || !Data || !Data->hasUrls() || Data->urls().size() != 1)
+        return {};
+    const QUrl Url = Data->urls().constFirst();
+    if (!Url.isLocalFile())
+        return {};
+    const QFileInfo File(Url.toLocalFile());
+    return File.isFile() ? File.absoluteFilePath() : QString();
+}
+
+void TfrmMain::dragEnterEvent(QDragEnterEvent* Event)
+{
+    // Left unaccepted, the pointer shows the drop refused.
+    if (!DroppableFile(Event->mimeData()).isEmpty())
+        Event->acceptProposedAction();
+}
+
+void TfrmMain::dragMoveEvent(QDragMoveEvent* Event)
+{
+    if (!DroppableFile(Event->mimeData()).isEmpty())
+        Event->acceptProposedAction();
+    else
+        Event->ignore();
+}
+
+void TfrmMain::dropEvent(QDropEvent* Event)
+{
+    const QString File = DroppableFile(Event->mimeData());
+    if (File.isEmpty()) {
+        Event->ignore();
+        return;
+    }
+    Event->acceptProposedAction();
+    // The flow shows a modal dialog: start it once the drop is over, so the
+    // program the file came from isn't kept waiting.
+    QMetaObject::invokeMethod(
+        this, [this, File] { Guarded([&] { RunFromSource(File.toStdU16String()); }); }, Qt::QueuedConnection);
+}
+
 bool TfrmMain::eventFilter(QObject* Watched, QEvent* Event)
 {
     if (Watched == btnChooseSource) {
@@ -87,17 +167,33 @@ void TfrmMain::ShowButtonImage(bool Hot)
 
 void TfrmMain::Log(const String& Text) { memoLog->appendPlainText(QString::fromStdU16String(Text)); }
 
-void TfrmMain::btnChooseSourceClick()
+template <typename TFlow>
+void TfrmMain::Guarded(TFlow Flow)
 {
-    // Errors end the click here, in the error box, and never travel through
+    if (FBusy)
+        return;
+    FBusy = true;
+    // Errors end the flow here, in the error box, and never travel through
     // Qt's event delivery.
     try {
-        RunClickFlow();
+        Flow();
     } catch (const Exception& Error) {
         Application->ShowException(Q(Error.Message()));
     } catch (const std::exception& Error) {
         Application->ShowException(QString::fromUtf8(Error.what()));
     }
+    FBusy = false;
+}
+
+void TfrmMain::btnChooseSourceClick()
+{
+    Guarded([this] { RunClickFlow(); });
+}
+
+void TfrmMain::RunExtraction()
+{
+    const TBusyPointer Busy;
+    ExtractAll();
 }
 
 bool TfrmMain::ExecuteOpenDialogFile(String& Path)

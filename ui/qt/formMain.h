@@ -3,6 +3,8 @@
 // below it.
 
 #include <QWidget>
+
+class QMimeData;
 #include <memory>
 
 #include "uBrowseForFolderDialog.h"
@@ -11,8 +13,8 @@
 #include "uOpenDialog.h"
 #include "uClickFlow.h"
 
-class QCommandLinkButton;
 class QPlainTextEdit;
+class TCommandLinkButton;
 
 namespace Ui {
 class TfrmMain;
@@ -27,7 +29,7 @@ public:
 
     // The components, as the form description and the constructor set them up.
     QPlainTextEdit* memoLog;
-    QCommandLinkButton* btnChooseSource;
+    TCommandLinkButton* btnChooseSource;
     TImageList ImageListLarge{32, 32};
     TOpenDialog OpenDialogFile;
     TFileOpenDialog FileOpenDialogFolder;
@@ -36,18 +38,33 @@ public:
 public slots:
     void btnChooseSourceClick();
 
+    // The one speech file a drag brings, or empty when it brings anything
+    // else (several files, a folder, text) or a run is under way.
+    QString DroppableFile(const QMimeData* Data) const;
+
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
     void showEvent(QShowEvent* Event) override;
+    void resizeEvent(QResizeEvent* Event) override;
+    void dragEnterEvent(QDragEnterEvent* Event) override;
+    void dragMoveEvent(QDragMoveEvent* Event) override;
+    void dropEvent(QDropEvent* Event) override;
 
-private:
     // Appends Text as a new last line of the log.
     void Log(const String& Text) override;
+
+private:
     bool ExecuteOpenDialogFile(String& Path) override;
     bool ExecuteFileOpenDialogFolder(String& Path) override;
     bool ExecuteBrowseForFolder(String& Path) override;
+    void RunExtraction() override;
     void ShowButtonImage(bool Hot);
+    void Layout();
+    // Runs Flow, showing any error it ends in; one at a time.
+    template <typename TFlow>
+    void Guarded(TFlow Flow);
 
     std::unique_ptr<Ui::TfrmMain> FUi;
     bool FCentred = false;
+    bool FBusy = false;
 };
