@@ -7,6 +7,7 @@ packages=(
     cmake g++ make pkg-config
     libgtest-dev
     qt6-base-dev libgl-dev
+    desktop-file-utils appstream
     sox
     "$@"
 )

@@ -15,6 +15,8 @@ QImage DrawFolderArrow(int Size, TArtworkTone Tone = TArtworkTone::Normal);
 
 // The sizes the program's icon comes in.
 inline constexpr int ProgramIconSizes[] = {16, 24, 32, 48, 128};
+// The sizes installed for desktops on Linux, up to the largest they ask for.
+inline constexpr int HicolorIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
 
 // The program's icon, in every one of those sizes.
 class QIcon;

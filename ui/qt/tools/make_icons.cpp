@@ -1,5 +1,6 @@
 // make_icons OUTDIR: draws the program's pictures into OUTDIR:
-//   speech-extractor-N.png  the program's icon, one file per size
+//   speech-extractor-N.png  the program's icon, one file per size a desktop
+//                           asks for, up to 256
 //   speech-extractor.ico    the same sizes in one Windows icon file
 //   button-normal.ico, button-grey.ico, button-bright.ico
 //                           the button's three images for the Win32 window,
@@ -121,7 +122,7 @@ int main(int argc, char* argv[])
     }
     const QDir Out(QString::fromLocal8Bit(argv[1]));
     bool Ok = true;
-    for (int Size : ProgramIconSizes)
+    for (int Size : HicolorIconSizes)
         Ok = Ok && Save(Out, QStringLiteral("speech-extractor-%1.png").arg(Size), Png(DrawFolderArrow(Size)));
     Ok = Ok && Save(Out, QStringLiteral("speech-extractor.ico"), Ico(TArtworkTone::Normal, {16, 24, 32, 48, 128}));
     // The button's 32 pixels at 96, 120, 144 and 192 DPI.
