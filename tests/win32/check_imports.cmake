@@ -3,7 +3,7 @@ cmake_minimum_required(VERSION 3.25)
 # Fails unless the executable imports from the system's own DLLs only, so
 # that it runs copied alone onto any Windows.
 set(SYSTEM_DLLS advapi32.dll comctl32.dll comdlg32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll
-    oleaut32.dll shell32.dll shlwapi.dll user32.dll uxtheme.dll)
+    oleacc.dll oleaut32.dll shell32.dll shlwapi.dll user32.dll uxtheme.dll)
 execute_process(COMMAND ${OBJDUMP} -p ${EXE} OUTPUT_VARIABLE DUMP RESULT_VARIABLE STATUS)
 if(NOT STATUS EQUAL 0)
     message(FATAL_ERROR "${OBJDUMP} could not read ${EXE}")

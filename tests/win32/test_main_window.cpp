@@ -6,6 +6,7 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <oleacc.h>
 #include <shlobj.h>
 
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "TDialogDriver.h"
+#include "TFileDataObject.h"
 #include "TSouBuilder.h"
 #include "TTempDir.h"
 #include "formMain.h"
@@ -123,6 +125,21 @@ TStep ExpectErrorBox(HWND Owner, const std::wstring& Text)
             }};
 }
 
+// The window, noting for each log line whether the pointer showed the
+// program busy when it was written.
+class TProbedForm : public TfrmMain {
+public:
+    using TfrmMain::TfrmMain;
+    std::vector<bool> BusyAtLine;
+
+protected:
+    void Log(const String& Text) override
+    {
+        BusyAtLine.push_back(GetCursor() == LoadCursorW(nullptr, IDC_WAIT));
+        TfrmMain::Log(Text);
+    }
+};
+
 class Win32Window : public ::testing::Test {
 protected:
     void SetUp() override
@@ -182,7 +199,7 @@ protected:
     fs::path Source = Dir / "monster.sou";
     fs::path Out = Dir / "out";
     std::wstring CodecLine;
-    TfrmMain Form{GetModuleHandleW(nullptr)};
+    TProbedForm Form{GetModuleHandleW(nullptr)};
 };
 
 void ExpectRect(const RECT& Rect, int Left, int Top, int Width, int Height)
@@ -231,6 +248,7 @@ TEST_F(Win32Window, OpensWithItsSetUp)
     EXPECT_GE(static_cast<unsigned long>(SendMessageW(Form.memoLog, EM_GETLIMITTEXT, 0, 0)), 0x7FFFFFFEul);
 
     EXPECT_EQ(GetWindowLongW(Form.btnChooseSource, GWL_STYLE) & BS_TYPEMASK, BS_COMMANDLINK);
+    EXPECT_TRUE(GetWindowLongW(Form.btnChooseSource, GWL_STYLE) & BS_MULTILINE) << "the caption wraps";
     EXPECT_EQ(TDialogDriver::Text(Form.btnChooseSource), L"Select the monster.sou file");
     wchar_t Note[256] = {};
     DWORD NoteLength = 256;
@@ -276,6 +294,8 @@ TEST_F(Win32Window, TheLogHasTheFocusAndTabMovesBetweenTheControls)
     };
     Key(VK_TAB, false);
     EXPECT_EQ(GetFocus(), Form.btnChooseSource);
+    EXPECT_FALSE(SendMessageW(Form.btnChooseSource, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS)
+        << "the focused button shows its focus mark";
     Key(VK_TAB, true);
     EXPECT_EQ(GetFocus(), Form.memoLog);
     Key(VK_TAB, true);
@@ -288,6 +308,32 @@ TEST_F(Win32Window, TheLogHasTheFocusAndTabMovesBetweenTheControls)
         SendMessageW(Form.btnChooseSource, WM_KEYUP, VK_SPACE, 0xC0390001);
     });
     EXPECT_EQ(Lines(), InitialLines);
+}
+
+TEST_F(Win32Window, ScreenReadersGetNamesAndTheNote)
+{
+    // Looked up as a screen reader does, from the accessibility library.
+    using TFromWindow = HRESULT(WINAPI*)(HWND, DWORD, REFIID, void**);
+    const auto FromWindow = reinterpret_cast<TFromWindow>(
+        reinterpret_cast<void*>(GetProcAddress(LoadLibraryW(L"oleacc.dll"), "AccessibleObjectFromWindow")));
+    ASSERT_NE(FromWindow, nullptr);
+    const auto Read = [&](HWND Control, HRESULT (STDMETHODCALLTYPE IAccessible::*Get)(VARIANT, BSTR*)) {
+        IAccessible* Object = nullptr;
+        if (FAILED(FromWindow(Control, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                              reinterpret_cast<void**>(&Object))))
+            return std::wstring(L"(no accessible object)");
+        VARIANT Self;
+        Self.vt = VT_I4;
+        Self.lVal = CHILDID_SELF;
+        BSTR Text = nullptr;
+        std::wstring Result = SUCCEEDED((Object->*Get)(Self, &Text)) && Text ? Text : L"";
+        SysFreeString(Text);
+        Object->Release();
+        return Result;
+    };
+    EXPECT_EQ(Read(Form.btnChooseSource, &IAccessible::get_accName), L"Select the monster.sou file");
+    EXPECT_EQ(Read(Form.btnChooseSource, &IAccessible::get_accDescription), L"Then choose where to save the files");
+    EXPECT_EQ(Read(Form.memoLog, &IAccessible::get_accName), L"Log");
 }
 
 TEST_F(Win32Window, CancellingTheFileDialogLogsNothing)
@@ -325,6 +371,70 @@ TEST_F(Win32Window, ARunWritesTheFilesAndTwoRunsKeepBothRunsLines)
     Expected.push_back(L"typed by the user");
     Expected.insert(Expected.end(), Run.begin(), Run.end());
     EXPECT_EQ(NewLines(), Expected);
+}
+
+TEST_F(Win32Window, ThePointerShowsTheProgramBusyDuringTheRunOnly)
+{
+    const fs::path Missing = Dir / "typed.sou";
+    const std::wstring Reason = Wide(fs::path(MissingFileReason()));
+    Click({ChooseFile(Wide(Missing)), ChooseFolder(Wide(Out)),
+           ExpectErrorBox(Form.Handle, L"Cannot open file \"" + Wide(Missing) + L"\". " + Reason)});
+    EXPECT_EQ(Form.BusyAtLine, (std::vector<bool>{false, false}));
+    EXPECT_NE(GetCursor(), LoadCursorW(nullptr, IDC_WAIT)) << "not busy after an error";
+
+    Form.BusyAtLine.clear();
+    Click({ChooseFile(Wide(Source)), ChooseFolder(Wide(Out))});
+    EXPECT_EQ(Form.BusyAtLine, (std::vector<bool>{false, false, true, true}));
+    EXPECT_EQ(NewLines().back(), L"All done! 2 files dumped");
+    EXPECT_NE(GetCursor(), LoadCursorW(nullptr, IDC_WAIT));
+}
+
+TEST_F(Win32Window, OneDroppedFileStartsAtTheHeaderLinesAndNothingElseIsTaken)
+{
+    fs::create_directory(Dir / "a folder");
+    IDropTarget* Target = Form.DropTarget();
+    ASSERT_NE(Target, nullptr);
+    const auto Effect = [&](TFileDataObject* Data) {
+        DWORD Shown = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
+        Target->DragEnter(Data, MK_LBUTTON, POINTL{10, 100}, &Shown);
+        DWORD Over = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
+        Target->DragOver(MK_LBUTTON, POINTL{12, 100}, &Over);
+        Target->DragLeave();
+        Data->Release();
+        EXPECT_EQ(Shown, Over);
+        return Shown;
+    };
+    EXPECT_EQ(Effect(new TFileDataObject({Wide(Source), Wide(Source)})), DROPEFFECT_NONE) << "several files";
+    EXPECT_EQ(Effect(new TFileDataObject({Wide(Dir / "a folder")})), DROPEFFECT_NONE) << "a folder";
+    EXPECT_EQ(Effect(new TFileDataObject({Wide(Dir / "nothing here")})), DROPEFFECT_NONE) << "no file";
+    EXPECT_EQ(Effect(new TFileDataObject({}, L"monster.sou")), DROPEFFECT_NONE) << "text";
+    EXPECT_EQ(Effect(new TFileDataObject({Wide(Source)})), DROPEFFECT_COPY);
+    PumpUntil([] { return false; }, 100);
+    EXPECT_EQ(Lines(), InitialLines);
+
+    // The run starts once the drop has returned; a second drop meanwhile is
+    // refused.
+    auto* One = new TFileDataObject({Wide(Source)});
+    TDialogDriver Driver({{FolderTitle, [&](HWND Dialog) {
+                               auto* Another = new TFileDataObject({Wide(Source)});
+                               DWORD Second = DROPEFFECT_COPY;
+                               Target->DragEnter(Another, MK_LBUTTON, POINTL{10, 100}, &Second);
+                               Target->DragLeave();
+                               Another->Release();
+                               EXPECT_EQ(Second, DROPEFFECT_NONE) << "a drop during a run";
+                               TDialogDriver::Type(FirstVisible(Dialog, L"Edit"), Wide(Out));
+                               TDialogDriver::Press(Dialog, IDOK);
+                           }}});
+    DWORD Dropped = DROPEFFECT_COPY;
+    Target->DragEnter(One, MK_LBUTTON, POINTL{10, 100}, &Dropped);
+    Target->Drop(One, 0, POINTL{10, 100}, &Dropped);
+    EXPECT_EQ(Dropped, DROPEFFECT_COPY);
+    EXPECT_EQ(Lines(), InitialLines) << "nothing runs inside the drop";
+    PumpUntil([&] { return NewLines().size() >= 4; });
+    EXPECT_EQ(Driver.Wait(), 1u);
+    EXPECT_EQ(NewLines(), (std::vector<std::wstring>{Stars, L"Opened " + Wide(Source), CodecLine,
+                                                     L"All done! 2 files dumped"}));
+    One->Release();
 }
 
 TEST_F(Win32Window, ALogOfManyLinesKeepsThemAll)

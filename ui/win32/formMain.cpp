@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "res/resource.h"
+#include "uAccessibleText.h"
 #include "uApplication.h"
 #include "uDpi.h"
 #include "uExceptions.h"
@@ -18,6 +19,10 @@
 namespace {
 
 const wchar_t* const WindowClass = L"TfrmMain";
+
+// Posted by a drop, so the run starts once the drop has returned to the
+// program the file came from.
+constexpr UINT WM_RUNDROPPEDFILE = WM_APP + 1;
 
 // The window at 96 DPI: client area, and where the controls sit in it.
 constexpr int ClientWidth = 320;
@@ -114,6 +119,12 @@ LRESULT TfrmMain::HandleMessage(UINT Message, WPARAM WParam, LPARAM LParam)
     switch (Message) {
     case WM_CREATE:
         CreateControls();
+        *FDropTarget.Put() = new TDropTarget([this] { return !FBusy; },
+                                             [this](const String& File) {
+                                                 FDroppedFile = File;
+                                                 PostMessageW(Handle, WM_RUNDROPPEDFILE, 0, 0);
+                                             });
+        RegisterDragDrop(Handle, FDropTarget.Get());
         ApplyDpi(Dpi::ForWindow(Handle));
         CentreOnWorkArea();
         return 0;
@@ -150,7 +161,15 @@ LRESULT TfrmMain::HandleMessage(UINT Message, WPARAM WParam, LPARAM LParam)
     case WM_SETFOCUS:
         SetFocus(FFocus ? FFocus : memoLog);
         return 0;
+    case WM_RUNDROPPEDFILE:
+        if (!FDroppedFile.empty()) {
+            String File;
+            File.swap(FDroppedFile);
+            Guarded([&] { RunFromSource(File); });
+        }
+        return 0;
     case WM_DESTROY:
+        RevokeDragDrop(Handle);
         PostQuitMessage(0);
         return 0;
     case WM_NCDESTROY:
@@ -179,6 +198,11 @@ void TfrmMain::CreateControls()
                                       0, Handle, reinterpret_cast<HMENU>(static_cast<INT_PTR>(ButtonId)), FInstance,
                                       nullptr);
     SendMessageW(btnChooseSource, BCM_SETNOTE, 0, reinterpret_cast<LPARAM>(W(ShellTexts::ButtonNote)));
+
+    // Screen readers read the button's caption as its name; its note and
+    // the log's name are told them here.
+    AccessibleText::Attach(btnChooseSource, nullptr, &ShellTexts::ButtonNote);
+    AccessibleText::Attach(memoLog, &ShellTexts::LogAccessibleName, nullptr);
 
     OpenDialogFile.Filter = ShellTexts::SourceFilter;
     FileOpenDialogFolder.Title = ShellTexts::FolderPromptTitle;
@@ -262,6 +286,11 @@ void TfrmMain::Log(const String& Text)
         FHeldLines += Text;
         return;
     }
+    AppendToLog(Text);
+}
+
+void TfrmMain::AppendToLog(const String& Text)
+{
     const int Length = GetWindowTextLengthW(memoLog);
     const String Line = Length > 0 ? u"\r\n" + Text : Text;
     SendMessageW(memoLog, EM_SETSEL, Length, Length);
@@ -278,7 +307,7 @@ void TfrmMain::FlushLog() noexcept
     Lines.swap(FHeldLines);
     FHeldCount = 0;
     try {
-        Log(Lines);
+        AppendToLog(Lines);
     } catch (...) {
         // Out of memory for the text: the lines are lost, the window lives.
     }
@@ -303,16 +332,26 @@ void TfrmMain::RunExtraction()
     ExtractAll();
 }
 
-void TfrmMain::btnChooseSourceClick()
+template <typename TFlow>
+void TfrmMain::Guarded(TFlow Flow)
 {
-    // Errors end the click here, in the error box; the window goes on.
+    if (FBusy)
+        return;
+    FBusy = true;
+    // Errors end the flow here, in the error box; the window goes on.
     try {
-        RunClickFlow();
+        Flow();
     } catch (const Exception& Error) {
         TApplication::ShowException(Handle, Error.Message());
     } catch (const std::exception& Error) {
         TApplication::ShowException(Handle, Utf8ToString(Error.what()));
     }
+    FBusy = false;
+}
+
+void TfrmMain::btnChooseSourceClick()
+{
+    Guarded([this] { RunClickFlow(); });
 }
 
 bool TfrmMain::ExecuteOpenDialogFile(String& Path)

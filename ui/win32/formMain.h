@@ -4,8 +4,11 @@
 
 #include <windows.h>
 
+#include <atomic>
+
 #include "uBrowseForFolderDialog.h"
 #include "uClickFlow.h"
+#include "uDropTarget.h"
 #include "uFileOpenDialog.h"
 #include "uImageList.h"
 #include "uOpenDialog.h"
@@ -32,6 +35,9 @@ public:
 
     void btnChooseSourceClick();
 
+    // What takes files dropped on the window.
+    IDropTarget* DropTarget() const { return FDropTarget.Get(); }
+
     // The window's DPI as last applied.
     UINT CurrentDpi() const { return FDpi; }
     HFONT Font() const { return FFont.Get(); }
@@ -47,8 +53,16 @@ private:
     void CentreOnWorkArea();
     int Scaled(int Value) const;
 
+    // Runs Flow, showing any error it ends in; one at a time.
+    template <typename TFlow>
+    void Guarded(TFlow Flow);
+
+protected:
     // Appends Text as a new last line of the log.
     void Log(const String& Text) override;
+
+private:
+    void AppendToLog(const String& Text);
     // Writes the lines held back during a run into the log.
     void FlushLog() noexcept;
     void RunExtraction() override;
@@ -63,6 +77,10 @@ private:
     TIconHandle FBigIcon;
     TIconHandle FSmallIcon;
     HWND FFocus = nullptr; // the control to give the focus back to
+    // A click or a drop is being handled; read by drags from anywhere.
+    std::atomic<bool> FBusy{false};
+    TComPtr<TDropTarget> FDropTarget;
+    String FDroppedFile;   // taken by the drop, run once the drop is over
     // During a run the log's lines wait here and go into the edit control
     // in one piece when it ends.
     bool FHoldLog = false;

@@ -1,7 +1,7 @@
 #include "uApplication.h"
 
 #include <commctrl.h>
-#include <objbase.h>
+#include <ole2.h>
 
 #include <vector>
 
@@ -10,9 +10,9 @@
 
 TApplication::TApplication()
 {
-    // The folder dialogs need a single-threaded apartment: in a
-    // multithreaded one they hang.
-    FComInit = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    // COM in a single-threaded apartment, which the folder dialogs need (in
+    // a multithreaded one they hang), with OLE on top for drag and drop.
+    FComInit = OleInitialize(nullptr);
     INITCOMMONCONTROLSEX Controls{sizeof(Controls), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
     InitCommonControlsEx(&Controls);
 }
@@ -20,7 +20,7 @@ TApplication::TApplication()
 TApplication::~TApplication()
 {
     if (SUCCEEDED(FComInit))
-        CoUninitialize();
+        OleUninitialize();
 }
 
 int TApplication::Run(HWND MainWindow)
