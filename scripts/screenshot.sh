@@ -11,7 +11,7 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$(nproc)" --target speech-extractor make_sample_sou >/dev/null
 
 work=$(mktemp -d)
-trap 'kill $app $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'kill ${qt_app:-} $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
 mkdir "$work/out"
 build/tests/make_sample_sou "$work/monster.sou"
 
@@ -19,19 +19,8 @@ Xvfb :97 -screen 0 640x480x24 >/dev/null 2>&1 &
 xvfb=$!
 export DISPLAY=:97
 sleep 1
-build/ui/qt/speech-extractor >/dev/null 2>&1 &
-app=$!
-sleep 2
-win=$(xdotool search --sync --name "Speech Extractor" | head -1)
-eval "$(xdotool getwindowgeometry --shell "$win")"
-xdotool mousemove $((X + 150)) $((Y + 40)) click 1
-sleep 1.5
-xdotool type --delay 20 "$work/monster.sou"
-xdotool key Return
-sleep 1.5
-xdotool type --delay 20 "$work/out"
-xdotool key Return
-sleep 1.5
+source scripts/qt-run.sh
+qt_run build/ui/qt/speech-extractor "$work/monster.sou" "$work/out"
 mkdir -p "$(dirname "$out")"
 xwd -root -silent | convert xwd:- -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$out"
 echo "wrote $out ($(ls "$work/out" | wc -l) WAVE files)"

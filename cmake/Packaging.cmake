@@ -1,0 +1,56 @@
+# Packages made by CPack from an install: on Linux a Debian package of the
+# Qt program, for Windows a portable zip of the Win32 program.
+#   cpack --config BUILD/CPackConfig.cmake -B dist
+set(CPACK_PACKAGE_NAME speech-extractor)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "The Speech Extractor contributors")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "extract the speech samples of a talkie game prototype")
+set(CPACK_PACKAGE_HOMEPAGE_URL "https://speech-extractor.example.org/")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES ON)
+
+if(WIN32)
+    # Unpack and run: the program, the README and the licence, side by side.
+    install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION . RENAME README.txt)
+    install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
+    set(CPACK_GENERATOR ZIP)
+    set(CPACK_PACKAGE_FILE_NAME speech-extractor-${PROJECT_VERSION}-win64)
+    set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+else()
+    include(GNUInstallDirs)
+    set(DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/speech-extractor)
+    # Debian keeps the licence in the copyright file and wants the manual
+    # page and the changelog compressed, without a time stamp.
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${PROJECT_BINARY_DIR}/packaging/changelog @ONLY)
+    add_custom_command(
+        OUTPUT ${PROJECT_BINARY_DIR}/packaging/changelog.gz ${PROJECT_BINARY_DIR}/packaging/speech-extractor.1.gz
+        COMMAND gzip -9nkf ${PROJECT_BINARY_DIR}/packaging/changelog
+        COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/packaging/speech-extractor.1
+                ${PROJECT_BINARY_DIR}/packaging/speech-extractor.1
+        COMMAND gzip -9nf ${PROJECT_BINARY_DIR}/packaging/speech-extractor.1
+        DEPENDS ${PROJECT_BINARY_DIR}/packaging/changelog ${PROJECT_SOURCE_DIR}/packaging/speech-extractor.1
+        VERBATIM)
+    add_custom_target(package_docs ALL DEPENDS ${PROJECT_BINARY_DIR}/packaging/changelog.gz
+                                               ${PROJECT_BINARY_DIR}/packaging/speech-extractor.1.gz)
+    install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${PROJECT_BINARY_DIR}/packaging/changelog.gz
+            DESTINATION ${DOC_DIR})
+    install(FILES ${PROJECT_BINARY_DIR}/packaging/speech-extractor.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+    set(CPACK_GENERATOR DEB)
+    set(CPACK_DEBIAN_PACKAGE_NAME speech-extractor)
+    set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+    set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Speech Extractor contributors <speech-extractor@example.org>")
+    set(CPACK_DEBIAN_PACKAGE_SECTION sound)
+    set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+    set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${CPACK_PACKAGE_HOMEPAGE_URL})
+    # The summary above is the synopsis line; this is what follows it.
+    set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Speech Extractor reads the speech container file, monster.sou, of a talkie
+game prototype and writes every speech sample it holds as a numbered WAVE
+file (8-bit, mono PCM) into a folder of the user's choice, reporting in its
+window's log what it found in the file.")
+    # Dependencies from the libraries the program links, not by hand.
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+    set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+    set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
+endif()
+include(CPack)

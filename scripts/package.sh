@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Builds the packages a user installs or unpacks, into dist/, with CPack,
+# and checks them:
+#   speech-extractor_<version>_amd64.deb    the Qt program for Debian
+#   speech-extractor-<version>-win64.zip    the Win32 program, portable
+# The .deb must pass lintian without an error and hold what it should; its
+# program, unpacked, opens its window and runs one extraction. The zip must
+# hold exactly its three files; its program, unpacked alone into a fresh
+# Wine prefix, opens its window.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+scripts/deps.sh dpkg-dev lintian xvfb xdotool g++-mingw-w64-x86-64 wine wine64 googletest fonts-wine
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build -j"$(nproc)"
+cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
+    -DSPEECH_BUILD_BENCH=OFF >/dev/null
+cmake --build build-win -j"$(nproc)"
+
+# The project's version, as CPack took it from CMake.
+version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' build/CPackConfig.cmake)
+rm -rf dist
+mkdir -p dist
+for b in build build-win; do
+    (cd "$b" && cpack -B "$root/$b/cpack" >/dev/null)
+    find "$b/cpack" -maxdepth 1 -type f \( -name '*.deb' -o -name '*.zip' \) -exec mv {} dist/ \;
+done
+deb=dist/speech-extractor_${version}_amd64.deb
+zip=dist/speech-extractor-${version}-win64.zip
+[ -f "$deb" ] && [ -f "$zip" ] || { echo "missing package: $(ls dist)"; exit 1; }
+
+work=$(mktemp -d)
+cleanup() {
+    kill ${qt_app:-} 2>/dev/null || true
+    wineserver -k 2>/dev/null || true
+    kill ${xvfb:-} 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+echo "== $deb"
+lintian --fail-on error "$deb" 2> >(grep -v 'root privileges' >&2) || { echo "lintian reports an error"; exit 1; }
+dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' || { echo "dependencies not worked out"; exit 1; }
+expected=(
+    ./usr/bin/speech-extractor
+    ./usr/share/applications/org.example.SpeechExtractor.desktop
+    ./usr/share/doc/speech-extractor/changelog.gz
+    ./usr/share/doc/speech-extractor/copyright
+)
+for size in 16 24 32 48 64 128 256; do
+    expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/speech-extractor.png")
+done
+expected+=(./usr/share/man/man1/speech-extractor.1.gz ./usr/share/metainfo/org.example.SpeechExtractor.metainfo.xml)
+diff -u <(printf '%s\n' "${expected[@]}" | sort) <(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
+
+dpkg-deb -x "$deb" "$work/deb"
+build/tests/make_sample_sou "$work/monster.sou"
+# The window on Qt's offscreen platform: it opens and stays open.
+QT_QPA_PLATFORM=offscreen "$work/deb/usr/bin/speech-extractor" >/dev/null 2>&1 &
+offscreen=$!
+sleep 2
+kill -0 "$offscreen" || { echo "the unpacked program did not stay open"; exit 1; }
+kill "$offscreen"
+# One extraction, driven on an X server the way a user does it.
+Xvfb :96 -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+export DISPLAY=:96
+sleep 1
+mkdir "$work/out"
+source scripts/qt-run.sh
+qt_run "$work/deb/usr/bin/speech-extractor" "$work/monster.sou" "$work/out"
+kill "$qt_app"
+[ "$(ls "$work/out" | wc -l)" -eq 12 ] || { echo "the unpacked program wrote $(ls "$work/out" | wc -l) files, not 12"; exit 1; }
+mkdir "$work/out-driver"
+build/tests/extract_driver "$work/monster.sou" "$work/out-driver" >/dev/null
+for f in "$work"/out-driver/*.wav; do cmp "$f" "$work/out/$(basename "$f")"; done
+echo "lintian has no error, the contents are right, and the unpacked program extracts: ok"
+
+echo "== $zip"
+diff -u <(printf '%s\n' LICENSE.txt README.txt speech-extractor.exe) <(cmake -E tar tf "$zip" | sort)
+mkdir "$work/zip" && (cd "$work/zip" && cmake -E tar xf "$root/$zip")
+mkdir "$work/alone" && mv "$work/zip/speech-extractor.exe" "$work/alone/"
+(
+    export WINEPREFIX="$work/prefix"
+    source scripts/wine-env.sh
+    wine "$work/alone/speech-extractor.exe" >/dev/null 2>&1 &
+    for _ in $(seq 150); do
+        xdotool search --onlyvisible --name '^Brinmoor Vadaze Speech Extractor$' >/dev/null 2>&1 && break
+        sleep 0.2
+    done
+    xdotool search --onlyvisible --name '^Brinmoor Vadaze Speech Extractor$' >/dev/null ||
+        { echo "the unpacked program opened no window"; exit 1; }
+    wineserver -k || true
+)
+echo "the zip holds its three files, and its program opens its window alone in a fresh prefix: ok"
+ls -l dist
