@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <vector>
 
 #include "TSouBuilder.h"
@@ -48,10 +49,14 @@ public:
     bool ConfirmFile = true, ConfirmFolder = true;
     String File, Folder;
 
-    void Click() { RunClickFlow(); }
-    void Drop(const String& Source) { RunFromSource(Source); }
+    std::vector<String> Errors;
+
+    void Click() { RunGuarded([this] { RunClickFlow(); }); }
+    void Drop(const String& Source) { RunGuarded([&] { RunFromSource(Source); }); }
+    void Guard(const std::function<void()>& Flow) { RunGuarded(Flow); }
 
 private:
+    void ShowError(const String& Text) override { Errors.push_back(Text); }
     void Log(const String& Text) override { Lines.push_back(Text); }
     bool ExecuteOpenDialogFile(String& Path) override
     {
@@ -121,6 +126,28 @@ TEST_F(ClickFlow, TheMajorVersionPicksTheFolderDialog)
     EXPECT_EQ(Flow.Asked, (std::vector<String>{u"file", u"browse", u"file", u"item"}));
     EXPECT_EQ(Flow.Lines.back(), u"All done! 1 files dumped");
     EXPECT_TRUE(std::filesystem::exists(Dir / "1.wav"));
+}
+
+TEST_F(ClickFlow, AnErrorEndsTheFlowInTheErrorBoxAndOneFlowRunsAtATime)
+{
+    Flow.File = ToString(Dir / "missing.sou");
+    Flow.Click();
+    ASSERT_EQ(Flow.Errors.size(), 1u);
+    EXPECT_EQ(Flow.Errors[0].rfind(u"Cannot open file \"" + Flow.File + u"\". ", 0), 0u);
+    EXPECT_FALSE(Flow.Busy());
+
+    Flow.Guard([] { throw std::runtime_error("out of luck"); });
+    EXPECT_EQ(Flow.Errors.back(), u"out of luck");
+
+    bool Nested = false;
+    Flow.Guard([&] {
+        EXPECT_TRUE(Flow.Busy());
+        Flow.Drop(Flow.File); // a drop while a flow runs is not taken
+        Nested = true;
+    });
+    EXPECT_TRUE(Nested);
+    EXPECT_EQ(Flow.Lines.size(), 2u) << "only the first flow's two lines";
+    EXPECT_FALSE(Flow.Busy());
 }
 
 TEST_F(ClickFlow, ADroppedFileStartsAtTheHeaderLines)

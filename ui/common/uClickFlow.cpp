@@ -1,7 +1,27 @@
 #include "uClickFlow.h"
 
+#include <exception>
+
+#include "uExceptions.h"
 #include "uOsVersion.h"
 #include "uShellTexts.h"
+
+void TClickFlow::RunGuarded(const std::function<void()>& Flow)
+{
+    if (FBusy.exchange(true))
+        return;
+    struct TDone {
+        std::atomic<bool>& Busy;
+        ~TDone() { Busy = false; }
+    } Done{FBusy};
+    try {
+        Flow();
+    } catch (const Exception& Error) {
+        ShowError(Error.Message());
+    } catch (const std::exception& Error) {
+        ShowError(Utf8ToString(Error.what()));
+    }
+}
 
 void TClickFlow::RunClickFlow()
 {

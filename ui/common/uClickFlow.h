@@ -4,10 +4,24 @@
 // folder and, when one was given, run the extraction. Front ends supply the
 // dialogs and the log.
 
+#include <atomic>
+#include <functional>
+
 #include "uSpeechExtractor.h"
 
 class TClickFlow : protected TSpeechExtractor {
+public:
+    // A click or a drop is being handled; safe to ask from any thread.
+    bool Busy() const { return FBusy; }
+
 protected:
+    // Runs Flow unless one is already running. An error it ends in ends it
+    // here and goes to ShowError, so that no error travels on into the
+    // toolkit's or the system's frames.
+    void RunGuarded(const std::function<void()>& Flow);
+    // Shows the standard error box with the error's text.
+    virtual void ShowError(const String& Text) = 0;
+
     // The whole flow, from the file dialog on.
     void RunClickFlow();
     // The flow from the point a speech file has been chosen (by the file
@@ -22,4 +36,7 @@ protected:
     virtual bool ExecuteOpenDialogFile(String& Path) = 0;
     virtual bool ExecuteFileOpenDialogFolder(String& Path) = 0;
     virtual bool ExecuteBrowseForFolder(String& Path) = 0;
+
+private:
+    std::atomic<bool> FBusy{false};
 };

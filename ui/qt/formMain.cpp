@@ -13,7 +13,6 @@
 #include "uApplication.h"
 #include "uArtwork.h"
 #include "uCommandLinkButton.h"
-#include "uExceptions.h"
 #include "uShellTexts.h"
 
 namespace {
@@ -108,7 +107,7 @@ void TfrmMain::Layout()
 
 QString TfrmMain::DroppableFile(const QMimeData* Data) const
 {
-    if (FBusy || !Data || !Data->hasUrls() || Data->urls().size() != 1)
+    if (Busy() || !Data || !Data->hasUrls() || Data->urls().size() != 1)
         return {};
     const QUrl Url = Data->urls().constFirst();
     if (!Url.isLocalFile())
@@ -143,7 +142,7 @@ void TfrmMain::dropEvent(QDropEvent* Event)
     // The flow shows a modal dialog: start it once the drop is over, so the
     // program the file came from isn't kept waiting.
     QMetaObject::invokeMethod(
-        this, [this, File] { Guarded([&] { RunFromSource(File.toStdU16String()); }); }, Qt::QueuedConnection);
+        this, [this, File] { RunGuarded([&] { RunFromSource(File.toStdU16String()); }); }, Qt::QueuedConnection);
 }
 
 bool TfrmMain::eventFilter(QObject* Watched, QEvent* Event)
@@ -167,27 +166,11 @@ void TfrmMain::ShowButtonImage(bool Hot)
 
 void TfrmMain::Log(const String& Text) { memoLog->appendPlainText(QString::fromStdU16String(Text)); }
 
-template <typename TFlow>
-void TfrmMain::Guarded(TFlow Flow)
-{
-    if (FBusy)
-        return;
-    FBusy = true;
-    // Errors end the flow here, in the error box, and never travel through
-    // Qt's event delivery.
-    try {
-        Flow();
-    } catch (const Exception& Error) {
-        Application->ShowException(Q(Error.Message()));
-    } catch (const std::exception& Error) {
-        Application->ShowException(QString::fromUtf8(Error.what()));
-    }
-    FBusy = false;
-}
+void TfrmMain::ShowError(const String& Text) { Application->ShowException(Q(Text)); }
 
 void TfrmMain::btnChooseSourceClick()
 {
-    Guarded([this] { RunClickFlow(); });
+    RunGuarded([this] { RunClickFlow(); });
 }
 
 void TfrmMain::RunExtraction()

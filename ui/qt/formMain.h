@@ -60,11 +60,8 @@ private:
     void RunExtraction() override;
     void ShowButtonImage(bool Hot);
     void Layout();
-    // Runs Flow, showing any error it ends in; one at a time.
-    template <typename TFlow>
-    void Guarded(TFlow Flow);
+    void ShowError(const String& Text) override;
 
     std::unique_ptr<Ui::TfrmMain> FUi;
     bool FCentred = false;
-    bool FBusy = false;
 };

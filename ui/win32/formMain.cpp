@@ -9,7 +9,6 @@
 #include "uAccessibleText.h"
 #include "uApplication.h"
 #include "uDpi.h"
-#include "uExceptions.h"
 #include "uShellTexts.h"
 
 #ifndef WM_DPICHANGED
@@ -119,7 +118,7 @@ LRESULT TfrmMain::HandleMessage(UINT Message, WPARAM WParam, LPARAM LParam)
     switch (Message) {
     case WM_CREATE:
         CreateControls();
-        *FDropTarget.Put() = new TDropTarget([this] { return !FBusy; },
+        *FDropTarget.Put() = new TDropTarget([this] { return !Busy(); },
                                              [this](const String& File) {
                                                  FDroppedFile = File;
                                                  PostMessageW(Handle, WM_RUNDROPPEDFILE, 0, 0);
@@ -165,7 +164,7 @@ LRESULT TfrmMain::HandleMessage(UINT Message, WPARAM WParam, LPARAM LParam)
         if (!FDroppedFile.empty()) {
             String File;
             File.swap(FDroppedFile);
-            Guarded([&] { RunFromSource(File); });
+            RunGuarded([&] { RunFromSource(File); });
         }
         return 0;
     case WM_DESTROY:
@@ -332,26 +331,11 @@ void TfrmMain::RunExtraction()
     ExtractAll();
 }
 
-template <typename TFlow>
-void TfrmMain::Guarded(TFlow Flow)
-{
-    if (FBusy)
-        return;
-    FBusy = true;
-    // Errors end the flow here, in the error box; the window goes on.
-    try {
-        Flow();
-    } catch (const Exception& Error) {
-        TApplication::ShowException(Handle, Error.Message());
-    } catch (const std::exception& Error) {
-        TApplication::ShowException(Handle, Utf8ToString(Error.what()));
-    }
-    FBusy = false;
-}
+void TfrmMain::ShowError(const String& Text) { TApplication::ShowException(Handle, Text); }
 
 void TfrmMain::btnChooseSourceClick()
 {
-    Guarded([this] { RunClickFlow(); });
+    RunGuarded([this] { RunClickFlow(); });
 }
 
 bool TfrmMain::ExecuteOpenDialogFile(String& Path)

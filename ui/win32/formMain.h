@@ -4,8 +4,6 @@
 
 #include <windows.h>
 
-#include <atomic>
-
 #include "uBrowseForFolderDialog.h"
 #include "uClickFlow.h"
 #include "uDropTarget.h"
@@ -53,10 +51,6 @@ private:
     void CentreOnWorkArea();
     int Scaled(int Value) const;
 
-    // Runs Flow, showing any error it ends in; one at a time.
-    template <typename TFlow>
-    void Guarded(TFlow Flow);
-
 protected:
     // Appends Text as a new last line of the log.
     void Log(const String& Text) override;
@@ -69,6 +63,7 @@ private:
     bool ExecuteOpenDialogFile(String& Path) override;
     bool ExecuteFileOpenDialogFolder(String& Path) override;
     bool ExecuteBrowseForFolder(String& Path) override;
+    void ShowError(const String& Text) override;
 
     HINSTANCE FInstance;
     UINT FDpi = USER_DEFAULT_SCREEN_DPI;
@@ -77,8 +72,6 @@ private:
     TIconHandle FBigIcon;
     TIconHandle FSmallIcon;
     HWND FFocus = nullptr; // the control to give the focus back to
-    // A click or a drop is being handled; read by drags from anywhere.
-    std::atomic<bool> FBusy{false};
     TComPtr<TDropTarget> FDropTarget;
     String FDroppedFile;   // taken by the drop, run once the drop is over
     // During a run the log's lines wait here and go into the edit control
