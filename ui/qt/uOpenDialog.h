@@ -1,6 +1,6 @@
 #pragma once
 // The open-file dialog. Its filter is a list of "description|patterns" pairs
-// joined by "|", patterns separated by ";", e.g. "monster.sou files|monster.sou".
+// joined by "|", patterns separated by ";", e.g. "Sound files|*.wav;*.voc".
 
 #include <QString>
 #include <QStringList>
@@ -17,6 +17,6 @@ public:
     // need not name an existing file.
     bool Execute(QWidget* Parent);
 
-    // The filter as the dialog lists it: "monster.sou files (monster.sou)".
+    // The filter as the dialog lists it: "Sound files (*.wav *.voc)".
     static QStringList NameFilters(const QString& Filter);
 };

@@ -9,6 +9,7 @@
 #include "uAccessibleText.h"
 #include "uApplication.h"
 #include "uDpi.h"
+#include "uScreen.h"
 #include "uShellTexts.h"
 
 #ifndef WM_DPICHANGED
@@ -125,7 +126,7 @@ LRESULT TfrmMain::HandleMessage(UINT Message, WPARAM WParam, LPARAM LParam)
                                              });
         RegisterDragDrop(Handle, FDropTarget.Get());
         ApplyDpi(Dpi::ForWindow(Handle));
-        CentreOnWorkArea();
+        SizeAndCentre();
         return 0;
     case WM_SIZE:
         Layout();
@@ -263,18 +264,13 @@ void TfrmMain::Layout()
     MoveWindow(memoLog, 0, Height - Scaled(LogHeight), Width, Scaled(LogHeight), TRUE);
 }
 
-void TfrmMain::CentreOnWorkArea()
+void TfrmMain::SizeAndCentre()
 {
     RECT Frame{0, 0, Scaled(ClientWidth), Scaled(ClientHeight)};
     Dpi::AdjustWindowRect(Frame, WindowStyle, WindowExStyle, FDpi);
-    const int Width = Frame.right - Frame.left;
-    const int Height = Frame.bottom - Frame.top;
-    MONITORINFO Monitor{};
-    Monitor.cbSize = sizeof(Monitor);
-    GetMonitorInfoW(MonitorFromWindow(Handle, MONITOR_DEFAULTTOPRIMARY), &Monitor);
-    const RECT& Area = Monitor.rcWork;
-    SetWindowPos(Handle, nullptr, Area.left + (Area.right - Area.left - Width) / 2,
-                 Area.top + (Area.bottom - Area.top - Height) / 2, Width, Height, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(Handle, nullptr, 0, 0, Frame.right - Frame.left, Frame.bottom - Frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    CentreOnWorkArea(Handle);
 }
 
 void TfrmMain::Log(const String& Text)

@@ -48,7 +48,8 @@ private:
     // Font, images and icons for Dpi, then the layout.
     void ApplyDpi(UINT Dpi);
     void Layout();
-    void CentreOnWorkArea();
+    // The window's size at its DPI, in the middle of the screen.
+    void SizeAndCentre();
     int Scaled(int Value) const;
 
 protected:

@@ -2,30 +2,13 @@
 
 #include <shlobj.h>
 
+#include "uScreen.h"
 #include "uWinHandles.h"
-
-namespace {
-
-void CentreOnScreen(HWND Window)
-{
-    RECT Frame{};
-    GetWindowRect(Window, &Frame);
-    MONITORINFO Monitor{};
-    Monitor.cbSize = sizeof(Monitor);
-    GetMonitorInfoW(MonitorFromWindow(Window, MONITOR_DEFAULTTOPRIMARY), &Monitor);
-    const RECT& Area = Monitor.rcWork;
-    const int Width = Frame.right - Frame.left;
-    const int Height = Frame.bottom - Frame.top;
-    SetWindowPos(Window, nullptr, Area.left + (Area.right - Area.left - Width) / 2,
-                 Area.top + (Area.bottom - Area.top - Height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-} // namespace
 
 int CALLBACK TBrowseForFolderDialog::Callback(HWND Dialog, UINT Message, LPARAM, LPARAM Data) noexcept
 {
     if (Message == BFFM_INITIALIZED) {
-        CentreOnScreen(Dialog);
+        CentreOnWorkArea(Dialog);
         const auto* Self = reinterpret_cast<const TBrowseForFolderDialog*>(Data);
         if (!Self->Directory.empty())
             SendMessageW(Dialog, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(W(Self->Directory)));

@@ -1,5 +1,7 @@
 #include "uFileOpenDialog.h"
 
+#include "uWinHandles.h"
+
 bool TFileOpenDialog::Execute(HWND Owner)
 {
     TComPtr<IFileOpenDialog> Dialog;

@@ -5,7 +5,6 @@
 #include <shobjidl.h>
 
 #include "uSysUtils.h"
-#include "uWinHandles.h"
 
 class TFileOpenDialog {
 public:

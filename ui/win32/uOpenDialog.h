@@ -1,7 +1,7 @@
 #pragma once
 // The system's open-file dialog. Its filter is a list of
 // "description|patterns" pairs joined by "|", patterns separated by ";",
-// e.g. "monster.sou files|monster.sou".
+// e.g. "Sound files|*.wav;*.voc".
 
 #include <windows.h>
 
