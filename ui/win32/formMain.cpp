@@ -172,10 +172,13 @@ LRESULT TfrmMain::HandleMessage(UINT Message, WPARAM WParam, LPARAM LParam)
         RevokeDragDrop(Handle);
         PostQuitMessage(0);
         return 0;
-    case WM_NCDESTROY:
-        SetWindowLongPtrW(Handle, GWLP_USERDATA, 0);
+    case WM_NCDESTROY: {
+        // The last message: the window is gone once the system has it.
+        HWND Window = Handle;
+        SetWindowLongPtrW(Window, GWLP_USERDATA, 0);
         Handle = memoLog = btnChooseSource = nullptr;
-        break;
+        return DefWindowProcW(Window, Message, WParam, LParam);
+    }
     default:
         break;
     }
