@@ -17,9 +17,7 @@ const String InitialLog[7] = {
 const String ButtonCaption = u"Select the monster.sou file";
 const String ButtonNote = u"Then choose where to save the files";
 
-const String SourceFilterName = u"monster.sou files";
-const String SourceFilterPattern = u"monster.sou";
-const String SourceFilter = SourceFilterName + u"|" + SourceFilterPattern;
+const String SourceFilter = u"monster.sou files|monster.sou";
 
 const String FolderPromptTitle = u"Choose a folder to save the speech files into";
 

@@ -12,8 +12,6 @@ extern const String ButtonCaption;
 extern const String ButtonNote;
 // The open-file dialog's filter: "description|patterns" pairs joined by "|".
 extern const String SourceFilter;
-extern const String SourceFilterName;
-extern const String SourceFilterPattern;
 // The folder dialogs' prompt.
 extern const String FolderPromptTitle;
 // The line that starts every run in the log.
