@@ -58,20 +58,18 @@ size_t TDialogDriver::Wait()
 
 void TDialogDriver::Run()
 {
-    HWND Last = nullptr;
+    // Each step waits for its dialog to go, so the next visible one found
+    // is the next step's.
     for (const TStep& Step : FSteps) {
         const DWORD Start = GetTickCount();
         HWND Dialog = nullptr;
         while (!FStop && GetTickCount() - Start < StepTimeoutMs) {
             TFind Find{&Step.Caption, GetCurrentProcessId()};
             EnumWindows(FindDialog, reinterpret_cast<LPARAM>(&Find));
-            // A new dialog, not the one the last step just closed.
-            if (Find.Found && (Find.Found != Last || !IsWindow(Last))) {
+            if (Find.Found) {
                 Dialog = Find.Found;
                 break;
             }
-            if (Find.Found == Last && Last && !IsWindowVisible(Last))
-                Last = nullptr;
             Sleep(50);
         }
         if (!Dialog) {
@@ -83,7 +81,6 @@ void TDialogDriver::Run()
         // Let it finish setting itself up before a key reaches it.
         Sleep(300);
         Step.Action(Dialog);
-        Last = Dialog;
         // Wait for it to go before looking for the next one.
         const DWORD Closing = GetTickCount();
         while (IsWindow(Dialog) && IsWindowVisible(Dialog) && GetTickCount() - Closing < StepTimeoutMs && !FStop)

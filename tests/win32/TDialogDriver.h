@@ -27,7 +27,6 @@ public:
 
     // Waits until every step has run or given up; returns how many ran.
     size_t Wait();
-    size_t Done() const { return FDone; }
     size_t Count() const { return FSteps.size(); }
 
     // Helpers for actions, safe to call from the driver's thread.

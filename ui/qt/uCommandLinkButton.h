@@ -13,7 +13,6 @@ public:
 
     // Where the caption goes at the button's present width, wrapped.
     QRect CaptionRect() const;
-    QSize minimumSizeHint() const override { return {0, 0}; }
 
 protected:
     void paintEvent(QPaintEvent* Event) override;

@@ -13,8 +13,8 @@ public:
 
     int Width() const { return FWidth; }
     int Height() const { return FHeight; }
-    // The size the images were last loaded at.
-    int ScaledWidth() const { return FScaledWidth; }
+    // The width the images were last loaded at.
+    int ScaledWidth() const;
     int Count() const { return FHandle ? ImageList_GetImageCount(FHandle.Get()) : 0; }
     HIMAGELIST Handle() const { return FHandle.Get(); }
 
@@ -25,6 +25,5 @@ public:
 private:
     int FWidth;
     int FHeight;
-    int FScaledWidth = 0;
     TImageListHandle FHandle;
 };

@@ -51,17 +51,8 @@ template <typename T>
 class TComPtr {
 public:
     TComPtr() = default;
-    TComPtr(const TComPtr& Other) : FPtr(Other.FPtr)
-    {
-        if (FPtr)
-            FPtr->AddRef();
-    }
-    TComPtr& operator=(const TComPtr& Other)
-    {
-        TComPtr Copy(Other);
-        std::swap(FPtr, Copy.FPtr);
-        return *this;
-    }
+    TComPtr(const TComPtr&) = delete;
+    TComPtr& operator=(const TComPtr&) = delete;
     ~TComPtr() { Reset(); }
 
     T* Get() const { return FPtr; }
