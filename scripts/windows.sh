@@ -1,101 +1,252 @@
 #!/usr/bin/env bash
-# Cross-builds the Windows program (the Win32 window, one self-contained
-# .exe), the core's tests and the driver with mingw-w64, then runs under Wine,
-# headless on Xvfb: the tests, the window's tests with the system's own
-# dialogs (at 96 and at 144 DPI), a driver run end to end, and the program
-# itself, copied alone into a fresh prefix and driven like a user with
-# xdotool.
+# Cross-builds both Windows programs, x64 and x86 (the Win32 window, one
+# self-contained .exe each), with the core's tests and the drivers, using
+# mingw-w64; then runs under Wine, headless on Xvfb:
+#   - the tests (with small drives mapped for the fault tests) and the
+#     import check, which holds each program to what XP has;
+#   - the window on each system version the programs are made for (XP, 7,
+#     10), from one table;
+#   - the window at 144 DPI;
+#   - the driver end to end;
+#   - each program copied alone into a fresh prefix set to XP, driven like
+#     a user with xdotool through the file dialog and the browse dialog;
+#   - a real OLE drag from another program onto the window.
+# Where the kernel runs no 32-bit code, the x86 programs are built and their
+# imports checked, and the script says that it ran nothing of them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-scripts/deps.sh g++-mingw-w64-x86-64 wine wine64 googletest xvfb xdotool fonts-wine
-cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
-    -DSPEECH_BUILD_BENCH=OFF -DSPEECH_WERROR=ON >/dev/null
-cmake --build build-win -j"$(nproc)"
+scripts/deps.sh g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64 wine32:i386 googletest xvfb xdotool fonts-wine
+declare -A toolchain=([x64]=cmake/mingw-w64-x86_64.cmake [x86]=cmake/mingw-w64-i686.cmake)
+declare -A build=([x64]=build-win64 [x86]=build-win32)
+for arch in x64 x86; do
+    echo "== build $arch"
+    cmake -S . -B "${build[$arch]}" -DCMAKE_TOOLCHAIN_FILE="${toolchain[$arch]}" -DCMAKE_BUILD_TYPE=Release \
+        -DSPEECH_BUILD_BENCH=OFF -DSPEECH_WERROR=ON >/dev/null
+    cmake --build "${build[$arch]}" -j"$(nproc)"
+done
 
+mkdir -p build-wine
 source scripts/wine-env.sh
-ctest --test-dir build-win --output-on-failure
+arches=(x64)
+if [ "$wine_runs_x86" = yes ]; then
+    arches+=(x86)
+else
+    echo "!! this machine's kernel runs no 32-bit code: the x86 programs are built and their imports"
+    echo "!! checked, but none of them runs here"
+    ctest --test-dir build-win32 -R imports --output-on-failure
+fi
+
+work=$(mktemp -d "$root/build-wine/run.XXXXXX")
+mounts=()
+cleanup() {
+    wineserver -k 2>/dev/null || true
+    for m in "${mounts[@]}"; do umount -l "$m" 2>/dev/null || true; done
+    rm -f "$WINEPREFIX/dosdevices/t:" "$WINEPREFIX/dosdevices/r:"
+    rm -rf "$work"
+    kill "${wine_xvfb:-}" 2>/dev/null || true
+}
+trap cleanup EXIT
+winpath() { winepath -w "$1" 2>/dev/null; }
+
+# Small drives for the fault tests: T: takes 64 KiB; R: is read-only, with
+# one empty folder, out.
+# Where mounting isn't allowed the tests that need them skip.
+mkdir "$work/full" "$work/ro"
+if mount -t tmpfs -o size=64k tmpfs "$work/full" 2>/dev/null; then
+    mounts+=("$work/full")
+    ln -sfn "$work/full" "$WINEPREFIX/dosdevices/t:"
+    export SPEECH_TEST_FULL_DRIVE=T:
+fi
+if mount -t tmpfs -o size=64k tmpfs "$work/ro" 2>/dev/null; then
+    mounts+=("$work/ro")
+    mkdir "$work/ro/out"
+    mount -o remount,ro "$work/ro"
+    ln -sfn "$work/ro" "$WINEPREFIX/dosdevices/r:"
+    export SPEECH_TEST_READONLY_DRIVE=R:
+fi
+[ ${#mounts[@]} -eq 2 ] || echo "!! mounting not allowed here: the full-disk and read-only tests skip"
+
+for arch in "${arches[@]}"; do
+    echo "== tests $arch"
+    ctest --test-dir "${build[$arch]}" --output-on-failure
+done
+
+# The window on each system it is made for. The prefix tells programs the
+# system's version; XP is winxp64 in a 64-bit prefix. Each row: Wine's name
+# for the system, its major version, the tests to run there.
+setup_run_error='Win32Window.OpensWithItsSetUp:Win32Window.ARunOnThisSystem*:Win32Window.ANameThatIsNoFile*'
+systems=(
+    "winxp64 5 $setup_run_error:Win32Window.BelowMajorVersionSix*"
+    "win7 6 $setup_run_error"
+    "win10 10 $setup_run_error"
+)
+for arch in "${arches[@]}"; do
+    for row in "${systems[@]}"; do
+        read -r version major filter <<<"$row"
+        echo "== the window, $arch, on $version"
+        wine reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d "$version" /f >/dev/null 2>&1
+        wine "${build[$arch]}/tests/win_ui_tests.exe" --os-major="$major" --gtest_filter="$filter" | tr -d '\r' |
+            grep -E '^\[ *(PASSED|FAILED|SKIPPED) *\]|Failure|Expected|Which is|Value of' || true
+        [ "${PIPESTATUS[0]}" -eq 0 ] || { echo "the window failed on $version ($arch)"; exit 1; }
+    done
+done
+wine reg delete 'HKCU\Software\Wine' /v Version /f >/dev/null 2>&1
 
 echo "== the window at 144 DPI"
 (
-    export WINEPREFIX="$root/build-win/wineprefix-144" WINE_DPI=144
+    export WINEPREFIX="$root/build-wine/prefix-144" WINE_DPI=144
     source scripts/wine-env.sh
-    wine build-win/tests/win_ui_tests.exe --dpi=144 \
-        --gtest_filter='Win32Window.OpensWithItsSetUp:Win32Window.TheButtonWidens*:Win32Window.ADpiChange*'
+    for arch in "${arches[@]}"; do
+        wine "${build[$arch]}/tests/win_ui_tests.exe" --dpi=144 \
+            --gtest_filter='Win32Window.OpensWithItsSetUp:Win32Window.TheButtonWidens*:Win32Window.ADpiChange*'
+    done
     wineserver -k || true
 )
 
-work=$(mktemp -d "$root/build-win/e2e.XXXXXX")
-cleanup() { wineserver -k 2>/dev/null || true; rm -rf "$work"; kill "${wine_xvfb:-}" 2>/dev/null || true; }
-trap cleanup EXIT
-winpath() { winepath -w "$1" 2>/dev/null; }
 expected_lines=$'Terminator byte not 0! At offset 48679\nAll done! 12 files dumped'
+wine build-win64/tests/make_sample_sou.exe "$(winpath "$work/monster.sou")"
+if [ -x build/tests/extract_driver ]; then
+    mkdir "$work/out-linux"
+    build/tests/extract_driver "$work/monster.sou" "$work/out-linux" | diff -u <(printf '%s\n' "$expected_lines") -
+fi
 
-echo "== extract_driver.exe under Wine"
-mkdir "$work/out-driver"
-wine build-win/tests/make_sample_sou.exe "$(winpath "$work/monster.sou")"
-wine build-win/tests/extract_driver.exe "$(winpath "$work/monster.sou")" "$(winpath "$work/out-driver")" \
-    | tr -d '\r' >"$work/log"
-diff -u <(printf '%s\n' "$expected_lines") "$work/log"
-[ "$(ls "$work/out-driver" | wc -l)" -eq 12 ] || { echo "expected 12 WAVE files"; exit 1; }
-for f in "$work"/out-driver/*.wav; do sox --i "$f" >/dev/null; done
-status=0
-wine build-win/tests/extract_driver.exe "$(winpath "$work/missing.sou")" "$(winpath "$work/out-driver")" \
-    2>"$work/err" >/dev/null || status=$?
-[ "$status" -eq 1 ] && grep -q '^Cannot open file "[A-Z]:\\.*missing.sou"\. ' "$work/err" || {
-    echo "missing source: status $status, $(cat "$work/err")"
-    exit 1
-}
-echo "12 files written and read back by sox; a missing source ends with status 1: ok"
-
-echo "== speech-extractor.exe alone in a fresh prefix, driven with xdotool"
-wineserver -k || true
-(
-    export WINEPREFIX="$work/prefix"
-    source scripts/wine-env.sh
-    mkdir "$work/app" "$work/out"
-    cp build-win/ui/win32/speech-extractor.exe "$work/app/"
-    wine "$work/app/speech-extractor.exe" >/dev/null 2>&1 &
-
-    # Waits for a window whose name matches, up to 30 s; prints its id.
-    await() {
-        for _ in $(seq 150); do
-            id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1) || true
-            [ -n "$id" ] && { echo "$id"; return 0; }
-            sleep 0.2
-        done
-        echo "no window '$1' appeared" >&2
-        return 1
+for arch in "${arches[@]}"; do
+    echo "== extract_driver.exe ($arch) under Wine"
+    out="$work/out-driver-$arch"
+    mkdir "$out"
+    wine "${build[$arch]}/tests/extract_driver.exe" "$(winpath "$work/monster.sou")" "$(winpath "$out")" |
+        tr -d '\r' >"$work/log"
+    diff -u <(printf '%s\n' "$expected_lines") "$work/log"
+    [ "$(ls "$out" | wc -l)" -eq 12 ] || { echo "expected 12 WAVE files"; exit 1; }
+    for f in "$out"/*.wav; do sox --i "$f" >/dev/null; done
+    if [ -d "$work/out-linux" ]; then
+        for f in "$work"/out-linux/*.wav; do cmp "$f" "$out/$(basename "$f")"; done
+    fi
+    status=0
+    wine "${build[$arch]}/tests/extract_driver.exe" "$(winpath "$work/missing.sou")" "$(winpath "$out")" \
+        2>"$work/err" >/dev/null || status=$?
+    [ "$status" -eq 1 ] && grep -q '^Cannot open file "[A-Z]:\\.*missing.sou"\. ' "$work/err" || {
+        echo "missing source: status $status, $(cat "$work/err")"
+        exit 1
     }
-    main=$(await '^Brinmoor Vadaze Speech Extractor$')
-    eval "$(xdotool getwindowgeometry --shell "$main")"
-    xdotool mousemove $((X + 150)) $((Y + 40)) click 1
-    await '^Open$' >/dev/null
-    sleep 0.5
-    xdotool type --delay 10 "$(winpath "$work/monster.sou")"
-    xdotool key Return
-    await '^Choose a folder to save the speech files into$' >/dev/null
-    sleep 0.5
-    xdotool type --delay 10 "$(winpath "$work/out")"
-    xdotool key Return
+    echo "12 files, read back by sox and the same as the Linux driver's; a missing source ends with status 1: ok"
+done
+wineserver -k || true
+
+# Waits for a visible window whose name matches, up to 30 s; prints its id.
+await() {
     for _ in $(seq 150); do
-        wine build-win/tests/win_probe.exe 2>/dev/null | tr -d '\r' >"$work/window-log" || true
-        grep -q '^All done!' "$work/window-log" && break
+        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1) || true
+        [ -n "$id" ] && { echo "$id"; return 0; }
         sleep 0.2
     done
-    printf '%s\n' "$(printf '*%.0s' $(seq 48))" "Opened $(winpath "$work/monster.sou")" "$expected_lines" \
-        >"$work/expected-tail"
-    tail -n 4 "$work/window-log" | diff -u "$work/expected-tail" -
-    [ "$(wc -l <"$work/window-log")" -eq 11 ] || { echo "expected the 7 lines of the log's start and 4 of the run"; exit 1; }
-    for f in "$work"/out-driver/*.wav; do cmp "$f" "$work/out/$(basename "$f")"; done
-    if [ -x build/tests/extract_driver ]; then
-        mkdir "$work/out-linux"
-        build/tests/extract_driver "$work/monster.sou" "$work/out-linux" | diff -u <(printf '%s\n' "$expected_lines") -
-        for f in "$work"/out-linux/*.wav; do cmp "$f" "$work/out/$(basename "$f")"; done
-        echo "the same WAVE files as the Linux program's"
-    fi
-    [ -n "${SCREENSHOT:-}" ] && xwd -root -silent | convert xwd:- -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$SCREENSHOT"
-    wineserver -k || true
-)
-echo "the program alone in a fresh prefix: a click, a file and a folder give the 12 files and the log: ok"
+    echo "no window '$1' appeared" >&2
+    return 1
+}
+# Waits until the window's log holds N lines (default 1) that match; leaves
+# the log in $work/window-log.
+await_log() {
+    for _ in $(seq 150); do
+        wine "$probe" 2>/dev/null | tr -d '\r' >"$work/window-log" || true
+        [ "$(grep -c "$1" "$work/window-log")" -ge "${2:-1}" ] && return 0
+        sleep 0.2
+    done
+    echo "the log never showed '$1' ${2:-1} times:"
+    cat "$work/window-log"
+    return 1
+}
+# Presses the left button at x1,y1, moves in steps to x2,y2 and lets go there.
+drag() {
+    xdotool mousemove "$1" "$2"
+    sleep 0.3
+    xdotool mousedown 1
+    sleep 0.3
+    for i in $(seq 10); do
+        xdotool mousemove $(($1 + ($3 - $1) * i / 10)) $(($2 + ($4 - $2) * i / 10))
+        sleep 0.1
+    done
+    sleep 0.3
+    xdotool mouseup 1
+}
+stars=$(printf '*%.0s' $(seq 48))
+
+for arch in "${arches[@]}"; do
+    echo "== speech-extractor.exe ($arch) alone in a fresh prefix set to XP, driven with xdotool"
+    (
+        export WINEPREFIX="$work/prefix-$arch"
+        source scripts/wine-env.sh
+        wine reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d winxp64 /f >/dev/null 2>&1
+        # The desktop's folder, the browse dialog's root, is a folder of the
+        # prefix's own rather than a link to the home folder.
+        desktop="$WINEPREFIX/drive_c/users/$(id -un)/Desktop"
+        [ -L "$desktop" ] && rm "$desktop"
+        mkdir -p "$desktop/speech-out"
+        wineserver -w
+        probe="${build[$arch]}/tests/win_probe.exe"
+        mkdir "$work/app-$arch"
+        cp "${build[$arch]}/ui/win32/speech-extractor.exe" "$work/app-$arch/"
+        wine "$work/app-$arch/speech-extractor.exe" >/dev/null 2>&1 &
+
+        main=$(await '^Brinmoor Vadaze Speech Extractor$')
+        eval "$(xdotool getwindowgeometry --shell "$main")"
+        xdotool mousemove $((X + 150)) $((Y + 40)) click 1
+        await '^Open$' >/dev/null
+        sleep 0.5
+        xdotool type --delay 10 "$(winpath "$work/monster.sou")"
+        xdotool key Return
+        # The browse dialog opens on its root, the desktop's folder, with
+        # the one folder below it: down to it, and confirm.
+        await '^Browse for Folder$' >/dev/null
+        sleep 0.5
+        xdotool key Down
+        sleep 0.3
+        xdotool key Return
+        await_log '^All done!'
+        printf '%s\n' "$stars" "Opened $(winpath "$work/monster.sou")" "$expected_lines" >"$work/expected-tail"
+        tail -n 4 "$work/window-log" | diff -u "$work/expected-tail" -
+        [ "$(wc -l <"$work/window-log")" -eq 11 ] || { echo "expected the 7 lines of the log's start and 4 of the run"; exit 1; }
+        [ "$(ls "$desktop/speech-out" | wc -l)" -eq 12 ] || { echo "expected 12 WAVE files"; exit 1; }
+        for f in "$work/out-driver-$arch"/*.wav; do cmp "$f" "$desktop/speech-out/$(basename "$f")"; done
+        if [ -d "$work/out-linux" ]; then
+            for f in "$work"/out-linux/*.wav; do cmp "$f" "$desktop/speech-out/$(basename "$f")"; done
+        fi
+        echo "a click, a file typed and a folder picked in the browse dialog give the log and the 12 files of the Linux program: ok"
+        if [ -n "${SCREENSHOT:-}" ] && [ "$arch" = x64 ]; then
+            eval "$(xdotool getwindowgeometry --shell "$main")"
+            xwd -root -silent | convert xwd:- -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$SCREENSHOT"
+        fi
+
+        echo "== a real OLE drag from another program onto the window ($arch)"
+        eval "$(xdotool getwindowgeometry --shell "$main")"
+        target_x=$((X + WIDTH / 2)) target_y=$((Y + HEIGHT - 40))
+        sample=$(winpath "$work/monster.sou")
+        for files in two one; do
+            if [ $files = one ]; then set -- "$sample"; else set -- "$sample" "$sample"; fi
+            wine "${build[$arch]}/tests/drag_source.exe" "$@" >"$work/drag-$files" 2>/dev/null &
+            source_window=$(await '^Drag source$')
+            eval "$(xdotool getwindowgeometry --shell "$source_window")"
+            drag $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) "$target_x" "$target_y"
+            for _ in $(seq 50); do [ -s "$work/drag-$files" ] && break; sleep 0.2; done
+            if [ $files = two ]; then
+                [ "$(tr -d '\r' <"$work/drag-two")" = none ] || { echo "two files were taken: $(cat "$work/drag-two")"; exit 1; }
+                sleep 1
+                wine "$probe" | tr -d '\r' | diff -u "$work/window-log" -
+                echo "a drag of two files is refused and starts nothing: ok"
+            else
+                [ "$(tr -d '\r' <"$work/drag-one")" = copy ] || { echo "one file was not taken: $(cat "$work/drag-one")"; exit 1; }
+                await '^Browse for Folder$' >/dev/null
+                sleep 0.5
+                xdotool key Down
+                sleep 0.3
+                xdotool key Return
+                await_log '^All done!' 2
+                printf '%s\n' "$stars" "Opened $sample" "$expected_lines" >"$work/expected-tail"
+                tail -n 4 "$work/window-log" | diff -u "$work/expected-tail" -
+                echo "a drag of one file starts a run at its header lines: ok"
+            fi
+        done
+        wineserver -k || true
+    )
+done

@@ -43,11 +43,14 @@ TEST(Driver, PrintsTheLogLinesAndExitsZero)
     TSouBuilder Sou;
     Sou.Add({.Samples = Ramp(10)});
     const auto Bad = Sou.Add({.Samples = Ramp(10), .Codec = 3});
-    WriteBytes(Dir / "monster.sou", Sou.Bytes());
-    // A folder with non-ASCII letters goes through unchanged.
-    const auto Out = Dir / "Stimmen \xC3\xBC";
+    // Names in several scripts (\u00fc, \u20ac, \u65e5\u672c) go through unchanged.
+    const std::string Scripts = " \xC3\xBC \xE2\x82\xAC \xE6\x97\xA5\xE6\x9C\xAC";
+    const auto In = Dir / ("Quelle" + Scripts);
+    const auto Out = Dir / ("Stimmen" + Scripts);
+    std::filesystem::create_directory(In);
     std::filesystem::create_directory(Out);
-    const TRun Run = Shell(Driver + " " + Quote(Dir / "monster.sou") + " " + Quote(Out));
+    WriteBytes(In / "monster.sou", Sou.Bytes());
+    const TRun Run = Shell(Driver + " " + Quote(In / "monster.sou") + " " + Quote(Out));
     EXPECT_EQ(Run.Status, 0);
     EXPECT_EQ(Run.Out, "Unmanaged codec 3 at offset " + std::to_string(Bad.Codec) + "\n" +
                            "SBL block missing! at offset " + std::to_string(Bad.Codec + 1) + "\n");

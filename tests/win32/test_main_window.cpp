@@ -31,6 +31,9 @@ namespace fs = std::filesystem;
 // The DPI the screen is expected to have, 96 unless the command line says
 // --dpi=N (a prefix set to another DPI).
 extern UINT ExpectedDpi;
+// The system's major version as the prefix is set, or 0 when not told
+// (--os-major=N).
+extern int ExpectedOsMajor;
 
 namespace {
 
@@ -123,6 +126,56 @@ TStep ExpectErrorBox(HWND Owner, const std::wstring& Text)
                 EXPECT_EQ(GetDlgCtrlID(Buttons[0]), IDOK);
                 TDialogDriver::Press(Box, IDOK);
             }};
+}
+
+// The shell's browse dialog: its title above the tree, its new-folder
+// button, one root (the desktop's own folder); Folder, just below the root,
+// picked as a click on it would.
+TStep PickInBrowseDialog(const std::wstring& Folder)
+{
+    return {L"", [Folder](HWND Browse) {
+               bool Titled = false;
+               for (HWND Child : TDialogDriver::Children(Browse, L"Static"))
+                   Titled = Titled || TDialogDriver::Text(Child) == FolderTitle;
+               EXPECT_TRUE(Titled) << "the title stands above the tree";
+               EXPECT_NE(TDialogDriver::Text(Browse), FolderTitle) << "the caption stays the system's";
+               bool NewFolder = false;
+               for (HWND Child : TDialogDriver::Children(Browse, L"Button"))
+                   NewFolder = NewFolder || (IsWindowVisible(Child) && TDialogDriver::Text(Child) == L"&Make New Folder");
+               EXPECT_TRUE(NewFolder);
+               EXPECT_TRUE(GetWindowLongW(Browse, GWL_STYLE) & WS_THICKFRAME) << "resizable";
+               // The tree holds one root: the desktop's own folder.
+               HWND Tree = FirstVisible(Browse, WC_TREEVIEWW);
+               ASSERT_NE(Tree, nullptr);
+               const auto Root = reinterpret_cast<HTREEITEM>(SendMessageW(Tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+               ASSERT_NE(Root, nullptr);
+               EXPECT_EQ(SendMessageW(Tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(Root)), 0);
+               // Open the root and pick the folder, as a click on it would.
+               SendMessageW(Tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(Root));
+               auto Item = reinterpret_cast<HTREEITEM>(
+                   SendMessageW(Tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(Root)));
+               for (; Item; Item = reinterpret_cast<HTREEITEM>(
+                                SendMessageW(Tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(Item)))) {
+                   wchar_t Name[MAX_PATH] = {};
+                   TVITEMW Info{};
+                   Info.mask = TVIF_TEXT;
+                   Info.hItem = Item;
+                   Info.pszText = Name;
+                   Info.cchTextMax = MAX_PATH;
+                   SendMessageW(Tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&Info));
+                   if (std::wstring(Name) == Folder)
+                       break;
+               }
+               ASSERT_NE(Item, nullptr) << "the desktop's folders are below the root";
+               SendMessageW(Tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(Item));
+               TDialogDriver::Press(Browse, IDOK);
+           }};
+}
+
+fs::path DesktopDirectory()
+{
+    wchar_t Path[MAX_PATH] = {};
+    return SHGetFolderPathW(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, 0, Path) == S_OK ? fs::path(Path) : fs::path();
 }
 
 // The window, noting for each log line whether the pointer showed the
@@ -470,52 +523,39 @@ TEST_F(Win32Window, ANameThatIsNoFileEndsInTheErrorBoxAndTheWindowGoesOn)
 TEST_F(Win32Window, BelowMajorVersionSixTheFolderComesFromTheBrowseDialog)
 {
     GetOsMajorVersion = [] { return 5; };
-    wchar_t DesktopPath[MAX_PATH] = {};
-    ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, 0, DesktopPath), S_OK);
-    const fs::path Target = fs::path(DesktopPath) / "speech out";
+    ASSERT_FALSE(DesktopDirectory().empty());
+    const fs::path Target = DesktopDirectory() / "speech out";
     fs::create_directories(Target);
 
-    Click({ChooseFile(Wide(Source)), {L"", [&](HWND Browse) {
-               bool Titled = false;
-               for (HWND Child : TDialogDriver::Children(Browse, L"Static"))
-                   Titled = Titled || TDialogDriver::Text(Child) == FolderTitle;
-               EXPECT_TRUE(Titled) << "the title stands above the tree";
-               EXPECT_NE(TDialogDriver::Text(Browse), FolderTitle) << "the caption stays the system's";
-               bool NewFolder = false;
-               for (HWND Child : TDialogDriver::Children(Browse, L"Button"))
-                   NewFolder = NewFolder || (IsWindowVisible(Child) && TDialogDriver::Text(Child) == L"&Make New Folder");
-               EXPECT_TRUE(NewFolder);
-               EXPECT_TRUE(GetWindowLongW(Browse, GWL_STYLE) & WS_THICKFRAME) << "resizable";
-               // The tree holds one root: the desktop's own folder.
-               HWND Tree = FirstVisible(Browse, WC_TREEVIEWW);
-               ASSERT_NE(Tree, nullptr);
-               const auto Root = reinterpret_cast<HTREEITEM>(SendMessageW(Tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
-               ASSERT_NE(Root, nullptr);
-               EXPECT_EQ(SendMessageW(Tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(Root)), 0);
-               // Open the root and pick the folder, as a click on it would.
-               SendMessageW(Tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(Root));
-               auto Item = reinterpret_cast<HTREEITEM>(
-                   SendMessageW(Tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(Root)));
-               for (; Item; Item = reinterpret_cast<HTREEITEM>(
-                                SendMessageW(Tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(Item)))) {
-                   wchar_t Name[MAX_PATH] = {};
-                   TVITEMW Info{};
-                   Info.mask = TVIF_TEXT;
-                   Info.hItem = Item;
-                   Info.pszText = Name;
-                   Info.cchTextMax = MAX_PATH;
-                   SendMessageW(Tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&Info));
-                   if (std::wstring(Name) == L"speech out")
-                       break;
-               }
-               ASSERT_NE(Item, nullptr) << "the desktop's folders are below the root";
-               SendMessageW(Tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(Item));
-               TDialogDriver::Press(Browse, IDOK);
-           }}});
+    Click({ChooseFile(Wide(Source)), PickInBrowseDialog(L"speech out")});
     ASSERT_FALSE(NewLines().empty());
     EXPECT_EQ(NewLines().back(), L"All done! 2 files dumped");
     EXPECT_TRUE(fs::exists(Target / "1.wav"));
     EXPECT_EQ(Form.dlgBrowseForFolder.Directory, ToString(Target));
+    fs::remove_all(Target);
+}
+
+TEST_F(Win32Window, ARunOnThisSystemAsksForTheFolderWithTheDialogOfItsVersion)
+{
+    // No hook: the version is what the system says.
+    GetOsMajorVersion = RealOsMajorVersion;
+    const int Major = RealOsMajorVersion();
+    if (ExpectedOsMajor != 0) {
+        ASSERT_EQ(Major, ExpectedOsMajor) << "the prefix is not set to the system asked for";
+    }
+    // Names in several scripts, typed into both dialogs.
+    const std::wstring Scripts = L" \u00fc \u20ac \u65e5\u672c";
+    const fs::path In = Dir.Path() / (L"Quelle" + Scripts);
+    fs::create_directory(In);
+    fs::copy_file(Source, In / "monster.sou");
+    const fs::path Target = (Major < 6 ? DesktopDirectory() : Dir.Path()) / (L"speech out" + Scripts);
+    fs::create_directories(Target);
+    const TStep Folder = Major < 6 ? PickInBrowseDialog(Target.filename().wstring()) : ChooseFolder(Wide(Target));
+
+    Click({ChooseFile(Wide(In / "monster.sou")), Folder});
+    EXPECT_EQ(NewLines(), (std::vector<std::wstring>{Stars, L"Opened " + Wide(In / "monster.sou"), CodecLine,
+                                                     L"All done! 2 files dumped"}));
+    EXPECT_EQ(ReadBytes(Target / "1.wav").size(), 44u + 100u);
     fs::remove_all(Target);
 }
 

@@ -1,7 +1,8 @@
 // Runs the Win32 window's tests inside the application object, so that COM
 // and the common controls are set up as the program sets them up.
-//   win_ui_tests [--dpi=N] [GoogleTest flags]
-// --dpi tells the DPI the screen is set to (default 96).
+//   win_ui_tests [--dpi=N] [--os-major=N] [GoogleTest flags]
+// --dpi tells the DPI the screen is set to (default 96); --os-major the
+// system's major version the prefix is set to (5 for XP, 6 for 7, 10).
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "uApplication.h"
 
 UINT ExpectedDpi = 96;
+int ExpectedOsMajor = 0;
 
 int main(int argc, char** argv)
 {
@@ -18,6 +20,8 @@ int main(int argc, char** argv)
     for (int I = 1; I < argc; ++I)
         if (std::strncmp(argv[I], "--dpi=", 6) == 0)
             ExpectedDpi = static_cast<UINT>(std::atoi(argv[I] + 6));
+        else if (std::strncmp(argv[I], "--os-major=", 11) == 0)
+            ExpectedOsMajor = std::atoi(argv[I] + 11);
     TApplication Application;
     return RUN_ALL_TESTS();
 }
