@@ -25,11 +25,15 @@ QColor Toned(QColor Color, TArtworkTone Tone)
 
 QImage DrawFolderArrow(int Size, TArtworkTone Tone)
 {
-    QImage Image(Size, Size, QImage::Format_ARGB32_Premultiplied);
-    Image.fill(Qt::transparent);
-    QPainter P(&Image);
-    P.setRenderHint(QPainter::Antialiasing);
-    P.scale(Size / 32.0, Size / 32.0);
+    // Drawn without antialiasing at Scale times the size, then each pixel
+    // is the plain average of its Scale x Scale samples. Unlike the painter's
+    // own antialiasing, whose blending takes a different path on each CPU,
+    // this gives the same bytes on every machine.
+    constexpr int Scale = 8;
+    QImage Big(Size * Scale, Size * Scale, QImage::Format_ARGB32);
+    Big.fill(Qt::transparent);
+    QPainter P(&Big);
+    P.scale(Size * Scale / 32.0, Size * Scale / 32.0);
 
     const QColor Back = Toned(QColor(0xD9, 0xA4, 0x1E), Tone);
     const QColor Front = Toned(QColor(0xF7, 0xC9, 0x4A), Tone);
@@ -39,7 +43,8 @@ QImage DrawFolderArrow(int Size, TArtworkTone Tone)
 
     // Outlines on a 32 x 32 grid, filled in this order: the back wall with
     // its tab, the front flap tilted open, and the arrow pointing down into
-    // the folder.
+    // the folder. Every colour is opaque, so each sample is either a colour
+    // or nothing.
     const auto Shape = [&](QColor Fill, QColor Outline, std::initializer_list<QPointF> Corners) {
         P.setPen(QPen(Outline, 1));
         P.setBrush(Fill);
@@ -49,7 +54,30 @@ QImage DrawFolderArrow(int Size, TArtworkTone Tone)
     Shape(Front, Edge, {{2, 27}, {7, 17}, {31, 17}, {27, 27}});
     Shape(Arrow, ArrowEdge, {{15, 1}, {21, 1}, {21, 10}, {25, 10}, {18, 19}, {11, 10}, {15, 10}});
     P.end();
-    return Image.convertToFormat(QImage::Format_ARGB32);
+
+    QImage Image(Size, Size, QImage::Format_ARGB32);
+    for (int Y = 0; Y < Size; ++Y) {
+        auto* Out = reinterpret_cast<QRgb*>(Image.scanLine(Y));
+        for (int X = 0; X < Size; ++X) {
+            int Covered = 0, R = 0, G = 0, B = 0;
+            for (int Sy = 0; Sy < Scale; ++Sy) {
+                const auto* In = reinterpret_cast<const QRgb*>(Big.constScanLine(Y * Scale + Sy)) + X * Scale;
+                for (int Sx = 0; Sx < Scale; ++Sx) {
+                    if (qAlpha(In[Sx]) == 0)
+                        continue;
+                    ++Covered;
+                    R += qRed(In[Sx]);
+                    G += qGreen(In[Sx]);
+                    B += qBlue(In[Sx]);
+                }
+            }
+            const auto Mean = [Covered](int Sum) { return (2 * Sum + Covered) / (2 * Covered); };
+            constexpr int Samples = Scale * Scale;
+            Out[X] = Covered == 0 ? qRgba(0, 0, 0, 0)
+                                  : qRgba(Mean(R), Mean(G), Mean(B), (2 * 255 * Covered + Samples) / (2 * Samples));
+        }
+    }
+    return Image;
 }
 
 QIcon ProgramIcon()
