@@ -2,33 +2,53 @@
 # Builds the packages a user installs or unpacks, into dist/, with CPack,
 # and checks them:
 #   speech-extractor_<version>_amd64.deb    the Qt program for Debian
-#   speech-extractor-<version>-win64.zip    the Win32 program, portable
+#   speech-extractor-<version>-win64.zip    the Win32 program for x64 Windows
+#   speech-extractor-<version>-win32.zip    the Win32 program for x86 Windows
+# and writes dist/SHA256SUMS. The packages are reproducible: the same commit
+# gives the same bytes, whatever the folder, the time or the umask. Their
+# times come from the last commit (SOURCE_DATE_EPOCH).
 # The .deb must pass lintian without an error and hold what it should; its
-# program, unpacked, opens its window and runs one extraction. The zip must
+# program, unpacked, opens its window and runs one extraction. Each zip must
 # hold exactly its three files; its program, unpacked alone into a fresh
 # Wine prefix, opens its window.
+#   scripts/package.sh [--no-checks]   --no-checks: build the packages only
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+checks=yes
+[ "${1:-}" = --no-checks ] && checks=no
 
-scripts/deps.sh dpkg-dev lintian xvfb xdotool g++-mingw-w64-x86-64 wine wine64 googletest fonts-wine
+scripts/deps.sh dpkg-dev lintian xvfb xdotool g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64 wine32:i386 \
+    googletest fonts-wine
+SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
+export SOURCE_DATE_EPOCH
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$(nproc)"
-cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
-    -DSPEECH_BUILD_BENCH=OFF >/dev/null
-cmake --build build-win -j"$(nproc)"
+for arch in 64 32; do
+    toolchain=cmake/mingw-w64-x86_64.cmake
+    [ $arch = 32 ] && toolchain=cmake/mingw-w64-i686.cmake
+    cmake -S . -B build-win$arch -DCMAKE_TOOLCHAIN_FILE=$toolchain -DCMAKE_BUILD_TYPE=Release \
+        -DSPEECH_BUILD_BENCH=OFF >/dev/null
+    cmake --build build-win$arch -j"$(nproc)"
+done
 
 # The project's version, as CPack took it from CMake.
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' build/CPackConfig.cmake)
 rm -rf dist
 mkdir -p dist
-for b in build build-win; do
+for b in build build-win64 build-win32; do
+    rm -rf "$b/cpack"
     (cd "$b" && cpack -B "$root/$b/cpack" >/dev/null)
     find "$b/cpack" -maxdepth 1 -type f \( -name '*.deb' -o -name '*.zip' \) -exec mv {} dist/ \;
 done
 deb=dist/speech-extractor_${version}_amd64.deb
-zip=dist/speech-extractor-${version}-win64.zip
-[ -f "$deb" ] && [ -f "$zip" ] || { echo "missing package: $(ls dist)"; exit 1; }
+zips=(dist/speech-extractor-${version}-win64.zip dist/speech-extractor-${version}-win32.zip)
+for p in "$deb" "${zips[@]}"; do
+    [ -f "$p" ] || { echo "missing package $p: $(ls dist)"; exit 1; }
+done
+(cd dist && sha256sum -- *.deb *.zip >SHA256SUMS)
+cat dist/SHA256SUMS
+[ $checks = yes ] || exit 0
 
 work=$(mktemp -d)
 cleanup() {
@@ -77,21 +97,29 @@ build/tests/extract_driver "$work/monster.sou" "$work/out-driver" >/dev/null
 for f in "$work"/out-driver/*.wav; do cmp "$f" "$work/out/$(basename "$f")"; done
 echo "lintian has no error, the contents are right, and the unpacked program extracts: ok"
 
-echo "== $zip"
-diff -u <(printf '%s\n' LICENSE.txt README.txt speech-extractor.exe) <(cmake -E tar tf "$zip" | sort)
-mkdir "$work/zip" && (cd "$work/zip" && cmake -E tar xf "$root/$zip")
-mkdir "$work/alone" && mv "$work/zip/speech-extractor.exe" "$work/alone/"
-(
-    export WINEPREFIX="$work/prefix"
-    source scripts/wine-env.sh
-    wine "$work/alone/speech-extractor.exe" >/dev/null 2>&1 &
-    for _ in $(seq 150); do
-        xdotool search --onlyvisible --name '^Brinmoor Vadaze Speech Extractor$' >/dev/null 2>&1 && break
-        sleep 0.2
-    done
-    xdotool search --onlyvisible --name '^Brinmoor Vadaze Speech Extractor$' >/dev/null ||
-        { echo "the unpacked program opened no window"; exit 1; }
-    wineserver -k || true
-)
-echo "the zip holds its three files, and its program opens its window alone in a fresh prefix: ok"
+source scripts/wine-env.sh
+for zip in "${zips[@]}"; do
+    echo "== $zip"
+    diff -u <(printf '%s\n' LICENSE.txt README.txt speech-extractor.exe) <(cmake -E tar tf "$zip" | sort)
+    if [[ $zip == *-win32.zip ]] && [ "$wine_runs_x86" != yes ]; then
+        echo "!! this machine's kernel runs no 32-bit code: the x86 program is not started"
+        continue
+    fi
+    name=$(basename "$zip" .zip)
+    mkdir "$work/$name" && (cd "$work/$name" && cmake -E tar xf "$root/$zip")
+    mkdir "$work/alone-$name" && mv "$work/$name/speech-extractor.exe" "$work/alone-$name/"
+    (
+        export WINEPREFIX="$work/prefix-$name"
+        source scripts/wine-env.sh
+        wine "$work/alone-$name/speech-extractor.exe" >/dev/null 2>&1 &
+        for _ in $(seq 150); do
+            xdotool search --onlyvisible --name '^Brinmoor Vadaze Speech Extractor$' >/dev/null 2>&1 && break
+            sleep 0.2
+        done
+        xdotool search --onlyvisible --name '^Brinmoor Vadaze Speech Extractor$' >/dev/null ||
+            { echo "the unpacked program opened no window"; exit 1; }
+        wineserver -k || true
+    )
+    echo "the zip holds its three files, and its program opens its window alone in a fresh prefix: ok"
+done
 ls -l dist
