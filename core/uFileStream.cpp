@@ -1,5 +1,7 @@
 #include "uFileStream.h"
 
+#include <cstdint>
+
 #include "uExceptions.h"
 
 TFileStream::TFileStream(const String& FileName, TFileMode Mode)
@@ -22,22 +24,33 @@ int32_t TFileStream::Read(void* Buffer, int32_t Count)
 {
     if (Count <= 0)
         return 0;
-    const int32_t Done = OsFile::Read(FHandle, Buffer, Count);
-    return Done < 0 ? 0 : Done;
+    const int32_t Done = OsFile::ReadAt(FHandle, Buffer, Count, FPosition);
+    if (Done <= 0)
+        return 0;
+    FPosition += Done;
+    return Done;
 }
 
 int32_t TFileStream::Write(const void* Buffer, int32_t Count)
 {
     if (Count <= 0)
         return 0;
-    const int32_t Done = OsFile::Write(FHandle, Buffer, Count);
-    return Done < 0 ? 0 : Done;
+    const int32_t Done = OsFile::WriteAt(FHandle, Buffer, Count, FPosition);
+    if (Done <= 0)
+        return 0;
+    FPosition += Done;
+    return Done;
 }
 
 int64_t TFileStream::Seek(int64_t Offset, TSeekOrigin Origin)
 {
-    return OsFile::Seek(FHandle, Offset,
-                        Origin == TSeekOrigin::soBeginning ? OsFile::TOrigin::Beginning : OsFile::TOrigin::Current);
+    // As the system's seek: anywhere from 0 on, past the end too; before
+    // the start fails and leaves the position.
+    const int64_t Base = Origin == TSeekOrigin::soBeginning ? 0 : FPosition;
+    if (Offset < -Base || (Offset > 0 && Base > INT64_MAX - Offset))
+        return -1;
+    FPosition = Base + Offset;
+    return FPosition;
 }
 
 int64_t TFileStream::Size() { return OsFile::Size(FHandle); }

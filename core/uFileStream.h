@@ -27,4 +27,6 @@ public:
 
 private:
     OsFile::THandle FHandle;
+    // Where the next read or write happens; seeking past the end is allowed.
+    int64_t FPosition = 0;
 };

@@ -34,13 +34,10 @@ TOpenResult OpenRead(const String& FileName);
 // writing, is refused and left untouched.
 TOpenResult Create(const String& FileName);
 
-// Bytes moved, or a negative value when the OS call failed.
-int32_t Read(THandle Handle, void* Buffer, int32_t Count);
-int32_t Write(THandle Handle, const void* Buffer, int32_t Count);
-
-enum class TOrigin { Beginning, Current, End };
-// New position, or -1 when the seek failed (the position is then unchanged).
-int64_t Seek(THandle Handle, int64_t Offset, TOrigin Origin);
+// Bytes moved at Offset, or a negative value when the OS call failed. The
+// stream keeps its own position, so a seek is no call at all.
+int32_t ReadAt(THandle Handle, void* Buffer, int32_t Count, int64_t Offset);
+int32_t WriteAt(THandle Handle, const void* Buffer, int32_t Count, int64_t Offset);
 
 // Current size of the file, or -1 when it can't be told.
 int64_t Size(THandle Handle);

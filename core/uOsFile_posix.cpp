@@ -84,29 +84,22 @@ TOpenResult Create(const String& FileName)
     return {Fd, true, 0};
 }
 
-int32_t Read(THandle Handle, void* Buffer, int32_t Count)
+int32_t ReadAt(THandle Handle, void* Buffer, int32_t Count, int64_t Offset)
 {
     ssize_t Done;
     do {
-        Done = ::read(Handle, Buffer, static_cast<size_t>(Count));
+        Done = ::pread(Handle, Buffer, static_cast<size_t>(Count), static_cast<off_t>(Offset));
     } while (Done < 0 && errno == EINTR);
     return static_cast<int32_t>(Done);
 }
 
-int32_t Write(THandle Handle, const void* Buffer, int32_t Count)
+int32_t WriteAt(THandle Handle, const void* Buffer, int32_t Count, int64_t Offset)
 {
     ssize_t Done;
     do {
-        Done = ::write(Handle, Buffer, static_cast<size_t>(Count));
+        Done = ::pwrite(Handle, Buffer, static_cast<size_t>(Count), static_cast<off_t>(Offset));
     } while (Done < 0 && errno == EINTR);
     return static_cast<int32_t>(Done);
-}
-
-int64_t Seek(THandle Handle, int64_t Offset, TOrigin Origin)
-{
-    const int Whence = Origin == TOrigin::Beginning ? SEEK_SET : Origin == TOrigin::Current ? SEEK_CUR : SEEK_END;
-    const off_t Result = ::lseek(Handle, static_cast<off_t>(Offset), Whence);
-    return Result < 0 ? -1 : static_cast<int64_t>(Result);
 }
 
 int64_t Size(THandle Handle)

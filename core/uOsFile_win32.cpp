@@ -38,30 +38,38 @@ TOpenResult Create(const String& FileName)
                               FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-int32_t Read(THandle Handle, void* Buffer, int32_t Count)
+namespace {
+
+OVERLAPPED At(int64_t Offset)
+{
+    // On a handle opened for plain (not overlapped) use, an offset here
+    // makes the call read or write there and return when done.
+    OVERLAPPED Where{};
+    Where.Offset = static_cast<DWORD>(static_cast<uint64_t>(Offset));
+    Where.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(Offset) >> 32);
+    return Where;
+}
+
+} // namespace
+
+int32_t ReadAt(THandle Handle, void* Buffer, int32_t Count, int64_t Offset)
 {
     DWORD Done = 0;
-    if (!ReadFile(Handle, Buffer, static_cast<DWORD>(Count), &Done, nullptr))
-        return -1;
+    OVERLAPPED Where = At(Offset);
+    if (!ReadFile(Handle, Buffer, static_cast<DWORD>(Count), &Done, &Where))
+        // At or past the end a read with an offset fails with this; it is
+        // an empty read, as on POSIX.
+        return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
     return static_cast<int32_t>(Done);
 }
 
-int32_t Write(THandle Handle, const void* Buffer, int32_t Count)
+int32_t WriteAt(THandle Handle, const void* Buffer, int32_t Count, int64_t Offset)
 {
     DWORD Done = 0;
-    if (!WriteFile(Handle, Buffer, static_cast<DWORD>(Count), &Done, nullptr))
+    OVERLAPPED Where = At(Offset);
+    if (!WriteFile(Handle, Buffer, static_cast<DWORD>(Count), &Done, &Where))
         return -1;
     return static_cast<int32_t>(Done);
-}
-
-int64_t Seek(THandle Handle, int64_t Offset, TOrigin Origin)
-{
-    const DWORD Method = Origin == TOrigin::Beginning ? FILE_BEGIN : Origin == TOrigin::Current ? FILE_CURRENT : FILE_END;
-    LARGE_INTEGER Distance, Result;
-    Distance.QuadPart = Offset;
-    if (!SetFilePointerEx(Handle, Distance, &Result, Method))
-        return -1;
-    return Result.QuadPart;
 }
 
 int64_t Size(THandle Handle)

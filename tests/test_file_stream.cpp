@@ -32,6 +32,27 @@ TEST(FileStream, ReadsStopAtTheEndAndSeeksMayPassIt)
     EXPECT_EQ(F.Position(), 15) << "and leaves the position";
 }
 
+TEST(FileStream, WritesLandAtThePositionAndPastTheEndTheGapIsZeros)
+{
+    TTempDir Dir;
+    {
+        TFileStream F(ToString(Dir / "f"), TFileMode::fmCreate);
+        const uint8_t Five[] = {1, 2, 3, 4, 5};
+        EXPECT_EQ(F.Write(Five, 5), 5);
+        F.SetPosition(1);
+        EXPECT_EQ(F.Write(Five, 2), 2);
+        EXPECT_EQ(F.Position(), 3);
+        EXPECT_EQ(F.Seek(4, TSeekOrigin::soCurrent), 7);
+        EXPECT_EQ(F.Write(Five + 4, 1), 1);
+        EXPECT_EQ(F.Size(), 8);
+        F.SetPosition(0);
+        uint8_t Back[8] = {};
+        EXPECT_EQ(F.Read(Back, 8), 8);
+        EXPECT_EQ(std::vector<uint8_t>(Back, Back + 8), (std::vector<uint8_t>{1, 1, 2, 4, 5, 0, 0, 5}));
+    }
+    EXPECT_EQ(ReadBytes(Dir / "f"), (std::vector<uint8_t>{1, 1, 2, 4, 5, 0, 0, 5}));
+}
+
 TEST(FileStream, ReadBufferFailsWhenTheFileEndsFirst)
 {
     TTempDir Dir;
