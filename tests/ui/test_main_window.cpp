@@ -100,6 +100,8 @@ TModalScript::TStep ExpectErrorBox(const QString& Text)
 class TProbedForm : public TfrmMain {
 public:
     std::vector<bool> BusyAtLine;
+    // Whether each line was the log's last as soon as it was logged.
+    std::vector<bool> ShownAtOnce;
 
 protected:
     void Log(const String& Text) override
@@ -107,6 +109,7 @@ protected:
         const QCursor* Pointer = QGuiApplication::overrideCursor();
         BusyAtLine.push_back(Pointer && Pointer->shape() == Qt::WaitCursor);
         TfrmMain::Log(Text);
+        ShownAtOnce.push_back(memoLog->document()->lastBlock().text() == QString::fromStdU16String(Text));
     }
 };
 
@@ -189,6 +192,11 @@ TEST_F(MainWindow, EnterKeypadEnterAndSpacePressTheFocusedButtonWhichShowsItsFoc
 
 TEST_F(MainWindow, ScreenReadersGetNamesAndTheNote)
 {
+    // The window itself is a window, named with its caption.
+    QAccessibleInterface* Window = QAccessible::queryAccessibleInterface(&Form);
+    ASSERT_NE(Window, nullptr);
+    EXPECT_EQ(Window->role(), QAccessible::Window);
+    EXPECT_EQ(Window->text(QAccessible::Name), "Brinmoor Vadaze Speech Extractor");
     QAccessibleInterface* Button = QAccessible::queryAccessibleInterface(Form.btnChooseSource);
     ASSERT_NE(Button, nullptr);
     EXPECT_EQ(Button->text(QAccessible::Name), "Select the monster.sou file");
@@ -248,6 +256,31 @@ TEST_F(MainWindow, ARunWritesTheFilesAndTwoRunsKeepBothRunsLines)
     Form.memoLog->appendPlainText("typed by the user");
     Click({ChooseFile(Q(Source)), ChooseFolder(Q(Out))});
     EXPECT_EQ(NewLines(), Run + QStringList{"typed by the user"} + Run);
+}
+
+TEST_F(MainWindow, ALogOfManyLinesTakesEachAsItComesAndEndsScrolledToItsEnd)
+{
+    // Each entry's terminator is 5, so each logs a line.
+    TSouBuilder Sou;
+    for (int I = 0; I < 3000; ++I)
+        Sou.Add({.Samples = Ramp(2), .Terminator = 5});
+    WriteBytes(Source, Sou.Bytes());
+    Click({ChooseFile(Q(Source)), ChooseFolder(Q(Out))});
+    const QStringList Logged = NewLines();
+    ASSERT_EQ(Logged.size(), 2 + 3000 + 1);
+    EXPECT_TRUE(Logged[2].startsWith("Terminator byte not 0! At offset "));
+    EXPECT_EQ(Logged.last(), "All done! 3000 files dumped");
+    EXPECT_EQ(Form.ShownAtOnce, std::vector<bool>(2 + 3000 + 1, true));
+    const QScrollBar* Bar = Form.memoLog->verticalScrollBar();
+    EXPECT_GT(Bar->maximum(), 0);
+    EXPECT_EQ(Bar->value(), Bar->maximum());
+
+    // Lines typed meanwhile stay where they were typed: the next run's
+    // lines come after them.
+    Form.memoLog->appendPlainText("typed by the user");
+    Click({ChooseFile(Q(Source)), ChooseFolder(Q(Out))});
+    EXPECT_EQ(NewLines().mid(Logged.size(), 2), (QStringList{"typed by the user", Stars}));
+    EXPECT_EQ(NewLines().last(), "All done! 3000 files dumped");
 }
 
 TEST_F(MainWindow, ANameThatIsNoFileEndsInTheErrorBoxAndTheWindowGoesOn)

@@ -370,9 +370,10 @@ TEST_F(Win32Window, ScreenReadersGetNamesAndTheNote)
     const auto FromWindow = reinterpret_cast<TFromWindow>(
         reinterpret_cast<void*>(GetProcAddress(LoadLibraryW(L"oleacc.dll"), "AccessibleObjectFromWindow")));
     ASSERT_NE(FromWindow, nullptr);
-    const auto Read = [&](HWND Control, HRESULT (STDMETHODCALLTYPE IAccessible::*Get)(VARIANT, BSTR*)) {
+    const auto Read = [&](HWND Control, HRESULT (STDMETHODCALLTYPE IAccessible::*Get)(VARIANT, BSTR*),
+                          LONG Part = OBJID_CLIENT) {
         IAccessible* Object = nullptr;
-        if (FAILED(FromWindow(Control, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+        if (FAILED(FromWindow(Control, static_cast<DWORD>(Part), __uuidof(IAccessible),
                               reinterpret_cast<void**>(&Object))))
             return std::wstring(L"(no accessible object)");
         VARIANT Self;
@@ -387,6 +388,21 @@ TEST_F(Win32Window, ScreenReadersGetNamesAndTheNote)
     EXPECT_EQ(Read(Form.btnChooseSource, &IAccessible::get_accName), L"Select the monster.sou file");
     EXPECT_EQ(Read(Form.btnChooseSource, &IAccessible::get_accDescription), L"Then choose where to save the files");
     EXPECT_EQ(Read(Form.memoLog, &IAccessible::get_accName), L"Log");
+
+    // The top level is a window, named with the caption, as the system
+    // gives it.
+    EXPECT_EQ(Read(Form.Handle, &IAccessible::get_accName, OBJID_WINDOW), L"Brinmoor Vadaze Speech Extractor");
+    IAccessible* Window = nullptr;
+    ASSERT_TRUE(SUCCEEDED(FromWindow(Form.Handle, static_cast<DWORD>(OBJID_WINDOW), __uuidof(IAccessible),
+                                     reinterpret_cast<void**>(&Window))));
+    VARIANT Self, Role;
+    Self.vt = VT_I4;
+    Self.lVal = CHILDID_SELF;
+    VariantInit(&Role);
+    ASSERT_TRUE(SUCCEEDED(Window->get_accRole(Self, &Role)));
+    EXPECT_EQ(Role.vt, VT_I4);
+    EXPECT_TRUE(Role.lVal == ROLE_SYSTEM_WINDOW || Role.lVal == ROLE_SYSTEM_CLIENT) << Role.lVal;
+    Window->Release();
 }
 
 TEST_F(Win32Window, CancellingTheFileDialogLogsNothing)

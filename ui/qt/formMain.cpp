@@ -1,5 +1,7 @@
 #include "formMain.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QDragEnterEvent>
 #include <QEvent>
 #include <QFileInfo>
@@ -7,6 +9,8 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTextCursor>
 #include <QUrl>
 
 #include "ui_formMain.h"
@@ -35,6 +39,15 @@ public:
     TBusyPointer& operator=(const TBusyPointer&) = delete;
 };
 
+// A plain QWidget is a "filler" to screen readers; the main window is a
+// window (a "frame" on AT-SPI), named with its caption.
+QAccessibleInterface* FormAccessible(const QString& ClassName, QObject* Object)
+{
+    if (ClassName == QLatin1String("TfrmMain") && Object && Object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(Object), QAccessible::Window);
+    return nullptr;
+}
+
 } // namespace
 
 TfrmMain::TfrmMain(QWidget* Parent)
@@ -42,6 +55,8 @@ TfrmMain::TfrmMain(QWidget* Parent)
                           Qt::WindowCloseButtonHint),
       FUi(std::make_unique<Ui::TfrmMain>())
 {
+    static const bool FactoryInstalled = (QAccessible::installFactory(FormAccessible), true);
+    (void)FactoryInstalled;
     FUi->setupUi(this);
     memoLog = FUi->memoLog;
     btnChooseSource = FUi->btnChooseSource;
@@ -164,7 +179,21 @@ void TfrmMain::ShowButtonImage(bool Hot)
     btnChooseSource->setIcon(Images);
 }
 
-void TfrmMain::Log(const String& Text) { memoLog->appendPlainText(QString::fromStdU16String(Text)); }
+void TfrmMain::Log(const String& Text)
+{
+    if (!FRunLog) {
+        memoLog->appendPlainText(QString::fromStdU16String(Text));
+        return;
+    }
+    // As appendPlainText does: a new last block after whatever the box
+    // holds. A cursor of its own for each line is quicker than moving the
+    // run's one, which only holds the edit open.
+    QTextCursor End(memoLog->document());
+    End.movePosition(QTextCursor::End);
+    if (!memoLog->document()->isEmpty())
+        End.insertBlock();
+    End.insertText(QString::fromStdU16String(Text));
+}
 
 void TfrmMain::ShowError(const String& Text) { Application->ShowException(Q(Text)); }
 
@@ -175,7 +204,35 @@ void TfrmMain::btnChooseSourceClick()
 
 void TfrmMain::RunExtraction()
 {
+    // Each line goes into the log as it is logged, inside one edit of the
+    // document: the log lays out its lines once, when the run ends, instead
+    // of once a line (a damaged file can log one for every entry). The
+    // window paints nothing during a run anyway. The edit ends, and the log
+    // scrolls to its end if it was there, also when the run ends in an
+    // error.
+    struct TRunLog {
+        TfrmMain& Form;
+        QTextCursor Cursor;
+        bool AtEnd;
+        explicit TRunLog(TfrmMain& F)
+            : Form(F), Cursor(F.memoLog->document()),
+              AtEnd(F.memoLog->verticalScrollBar()->value() == F.memoLog->verticalScrollBar()->maximum())
+        {
+            Cursor.beginEditBlock();
+            Form.FRunLog = &Cursor;
+        }
+        ~TRunLog()
+        {
+            Form.FRunLog = nullptr;
+            Cursor.endEditBlock();
+            if (AtEnd)
+                Form.memoLog->verticalScrollBar()->setValue(Form.memoLog->verticalScrollBar()->maximum());
+        }
+        TRunLog(const TRunLog&) = delete;
+        TRunLog& operator=(const TRunLog&) = delete;
+    };
     const TBusyPointer Busy;
+    const TRunLog RunLog(*this);
     ExtractAll();
 }
 

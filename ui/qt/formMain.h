@@ -14,6 +14,7 @@ class QMimeData;
 #include "uClickFlow.h"
 
 class QPlainTextEdit;
+class QTextCursor;
 class TCommandLinkButton;
 
 namespace Ui {
@@ -64,4 +65,6 @@ private:
 
     std::unique_ptr<Ui::TfrmMain> FUi;
     bool FCentred = false;
+    // During a run, the cursor that holds the log's edit open.
+    QTextCursor* FRunLog = nullptr;
 };
