@@ -1,32 +1,91 @@
 #!/usr/bin/env bash
-# Installs, from Debian's packages, whatever the build, the tests and the
-# window need and the machine lacks. Quiet and quick when all is there.
+# Installs whatever the build, the tests and the window need and the machine
+# lacks, from the system's own packages. Quiet and quick when all is there.
+#   scripts/deps.sh [DEBIAN-PACKAGE...]
+# On Debian (apt) it also installs the packages named, which the Windows
+# build, the packages and the fuzzer need; those are made on Debian only.
+# Elsewhere it uses dnf (Fedora), pacman (Arch) or zypper (openSUSE) for the
+# build, the window and its tests; with none of these it says what to
+# install and stops.
 set -euo pipefail
 
-packages=(
-    cmake g++ make pkg-config
-    libgtest-dev
-    qt6-base-dev libgl-dev
-    desktop-file-utils appstream
-    sox
-    "$@"
-)
-
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-echo "Installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
-# 32-bit packages (wine32:i386) need the architecture first.
-for p in "${missing[@]}"; do
-    if [[ $p == *:i386 ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
-        $sudo dpkg --add-architecture i386
-    fi
-done
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+if command -v apt-get >/dev/null && command -v dpkg-query >/dev/null; then
+    packages=(
+        cmake g++ make pkg-config
+        libgtest-dev
+        qt6-base-dev libgl-dev
+        desktop-file-utils appstream
+        sox
+        "$@"
+    )
+    missing=()
+    for p in "${packages[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && exit 0
+
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    # 32-bit packages (wine32:i386) need the architecture first.
+    for p in "${missing[@]}"; do
+        if [[ $p == *:i386 ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+            $sudo dpkg --add-architecture i386
+        fi
+    done
+    $sudo apt-get update -qq
+    $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    exit 0
+fi
+
+if [ $# -gt 0 ]; then
+    echo "deps.sh: these are Debian's packages and this is no Debian system: $*" >&2
+    echo "The Windows build, the packages and the fuzzer are made on Debian only." >&2
+    exit 1
+fi
+
+# The same tools under each system's own names: CMake, make, a C++
+# compiler, pkg-config, Qt 6 Widgets development files and OpenGL headers,
+# GoogleTest, the desktop-file and AppStream validators, and sox.
+fedora=(cmake make gcc-c++ pkgconf-pkg-config qt6-qtbase-devel libglvnd-devel gtest-devel desktop-file-utils
+    appstream sox)
+arch=(cmake make gcc pkgconf qt6-base gtest desktop-file-utils appstream sox)
+opensuse=(cmake make gcc-c++ pkg-config qt6-base-devel Mesa-libGL-devel googletest-devel desktop-file-utils
+    AppStream sox)
+
+install_missing() {
+    local query=$1 install=$2
+    shift 2
+    local missing=()
+    for p in "$@"; do
+        $query "$p" >/dev/null 2>&1 || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    # shellcheck disable=SC2086 # the install command is words
+    $sudo $install "${missing[@]}"
+}
+
+if command -v dnf >/dev/null; then
+    install_missing "rpm -q" "dnf install -y" "${fedora[@]}"
+elif command -v pacman >/dev/null; then
+    install_missing "pacman -Q" "pacman -S --needed --noconfirm" "${arch[@]}"
+elif command -v zypper >/dev/null; then
+    install_missing "rpm -q" "zypper --non-interactive install" "${opensuse[@]}"
+else
+    cat >&2 <<EOF
+deps.sh: no package manager found that this script knows (apt, dnf, pacman, zypper).
+Install these yourself, then run the command again:
+  CMake 3.25 or later, make, a C++20 compiler (GCC 12 or Clang 14), pkg-config,
+  Qt 6 Widgets development files with OpenGL headers, GoogleTest,
+  desktop-file-utils, AppStream (appstreamcli) and sox.
+Their names:
+  Debian, Ubuntu: cmake make g++ pkg-config qt6-base-dev libgl-dev libgtest-dev desktop-file-utils appstream sox
+  Fedora:         ${fedora[*]}
+  Arch:           ${arch[*]}
+  openSUSE:       ${opensuse[*]}
+EOF
+    exit 1
+fi
