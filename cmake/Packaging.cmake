@@ -7,7 +7,6 @@ set(CPACK_PACKAGE_VENDOR "The Speech Extractor contributors")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "extract the speech samples of a talkie game prototype")
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://speech-extractor.example.org/")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
-set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
     # Unpack and run: the program, the README and the licence, side by side.
@@ -21,6 +20,9 @@ if(WIN32)
         set(CPACK_PACKAGE_FILE_NAME speech-extractor-${PROJECT_VERSION}-win32)
     endif()
     set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+    # The program is stripped as it is linked; stripping it again would
+    # stamp the PE header with the time.
+    set(CPACK_STRIP_FILES OFF)
 else()
     include(GNUInstallDirs)
     set(DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/speech-extractor)
@@ -41,6 +43,7 @@ else()
             DESTINATION ${DOC_DIR})
     install(FILES ${PROJECT_BINARY_DIR}/packaging/speech-extractor.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
+    set(CPACK_STRIP_FILES ON)
     set(CPACK_GENERATOR DEB)
     set(CPACK_DEBIAN_PACKAGE_NAME speech-extractor)
     set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -15,10 +15,11 @@ if /usr/lib/wine/wine --version >/dev/null 2>&1; then
 else
     wine_runs_x86=no
     mkdir -p "$PWD/build-wine/bin"
-    for name in wine wine-stable; do
-        printf '#!/bin/sh\nexec /usr/lib/wine/wine64 "$@"\n' >"$PWD/build-wine/bin/$name"
-        chmod +x "$PWD/build-wine/bin/$name"
+    for wine_loader_name in wine wine-stable; do
+        printf '#!/bin/sh\nexec /usr/lib/wine/wine64 "$@"\n' >"$PWD/build-wine/bin/$wine_loader_name"
+        chmod +x "$PWD/build-wine/bin/$wine_loader_name"
     done
+    unset wine_loader_name
     export PATH="$PWD/build-wine/bin:$PATH" WINELOADER=/usr/lib/wine/wine64
 fi
 

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Checks that the packages are reproducible: builds them once more from a
+# fresh clone of this commit, at a path of another depth, later, and with
+# another umask, and compares every package with the one in dist/ byte for
+# byte. A difference names the package and its first differing member.
+#   scripts/reproduce.sh        (builds dist/ first when it is missing)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+[ -f dist/SHA256SUMS ] || scripts/package.sh --no-checks
+other=$(mktemp -d)
+trap 'rm -rf "$other"' EXIT
+clone="$other/a/second/clone"
+git clone -q --no-local "$root" "$clone"
+git -C "$clone" checkout -q "$(git rev-parse HEAD)"
+echo "== the packages again, in $clone with umask 077"
+(cd "$clone" && umask 077 && scripts/package.sh --no-checks >"$other/log" 2>&1) || {
+    tail -30 "$other/log"
+    exit 1
+}
+
+# Prints what differs first between two archives A and B of the same kind.
+first_difference() {
+    local a=$1 b=$2 kind=$3 where=$4
+    mkdir -p "$where/a" "$where/b"
+    case $kind in
+    deb)
+        (cd "$where/a" && ar x "$a") && (cd "$where/b" && ar x "$b")
+        for member in $(ar t "$a"); do
+            if ! cmp -s "$where/a/$member" "$where/b/$member"; then
+                echo "member $member"
+                case $member in
+                *.tar*) first_difference "$where/a/$member" "$where/b/$member" tar "$where/$member" | sed 's/^/  in it: /' ;;
+                esac
+                return
+            fi
+        done
+        echo "the ar headers (member times, owners or modes)"
+        ;;
+    tar | zip)
+        (cd "$where/a" && cmake -E tar xf "$a") && (cd "$where/b" && cmake -E tar xf "$b")
+        if [ "$(cmake -E tar tf "$a")" != "$(cmake -E tar tf "$b")" ]; then
+            echo "the list of entries or their order"
+            return
+        fi
+        for entry in $(cmake -E tar tf "$a"); do
+            [ -f "$where/a/$entry" ] || continue
+            cmp -s "$where/a/$entry" "$where/b/$entry" || { echo "entry $entry: $(cmp "$where/a/$entry" "$where/b/$entry" | sed 's/.*: //')"; return; }
+        done
+        echo "the $kind headers (entry times, owners or modes)"
+        ;;
+    esac
+}
+
+status=0
+for package in dist/*.deb dist/*.zip dist/SHA256SUMS; do
+    name=$(basename "$package")
+    if cmp -s "$package" "$clone/dist/$name"; then
+        echo "$name: identical"
+        continue
+    fi
+    status=1
+    case $name in
+    *.deb) kind=deb ;;
+    *.zip) kind=zip ;;
+    *) kind=file ;;
+    esac
+    if [ $kind = file ]; then
+        echo "$name: differs"
+    else
+        echo "$name: differs, first in $(first_difference "$root/$package" "$clone/dist/$name" $kind "$other/cmp-$name")"
+    fi
+    if command -v diffoscope >/dev/null; then
+        diffoscope --text - "$package" "$clone/dist/$name" | head -40 || true
+    fi
+done
+[ $status -eq 0 ] && echo "the packages are reproducible: ok"
+exit $status
