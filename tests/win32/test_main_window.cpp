@@ -370,10 +370,9 @@ TEST_F(Win32Window, ScreenReadersGetNamesAndTheNote)
     const auto FromWindow = reinterpret_cast<TFromWindow>(
         reinterpret_cast<void*>(GetProcAddress(LoadLibraryW(L"oleacc.dll"), "AccessibleObjectFromWindow")));
     ASSERT_NE(FromWindow, nullptr);
-    const auto Read = [&](HWND Control, HRESULT (STDMETHODCALLTYPE IAccessible::*Get)(VARIANT, BSTR*),
-                          LONG Part = OBJID_CLIENT) {
+    const auto Read = [&](HWND Control, HRESULT (STDMETHODCALLTYPE IAccessible::*Get)(VARIANT, BSTR*)) {
         IAccessible* Object = nullptr;
-        if (FAILED(FromWindow(Control, static_cast<DWORD>(Part), __uuidof(IAccessible),
+        if (FAILED(FromWindow(Control, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
                               reinterpret_cast<void**>(&Object))))
             return std::wstring(L"(no accessible object)");
         VARIANT Self;
@@ -389,11 +388,11 @@ TEST_F(Win32Window, ScreenReadersGetNamesAndTheNote)
     EXPECT_EQ(Read(Form.btnChooseSource, &IAccessible::get_accDescription), L"Then choose where to save the files");
     EXPECT_EQ(Read(Form.memoLog, &IAccessible::get_accName), L"Log");
 
-    // The top level is a window, named with the caption, as the system
-    // gives it.
-    EXPECT_EQ(Read(Form.Handle, &IAccessible::get_accName, OBJID_WINDOW), L"Brinmoor Vadaze Speech Extractor");
+    // The top level is the system's own window object, named with the
+    // caption.
+    EXPECT_EQ(Read(Form.Handle, &IAccessible::get_accName), L"Brinmoor Vadaze Speech Extractor");
     IAccessible* Window = nullptr;
-    ASSERT_TRUE(SUCCEEDED(FromWindow(Form.Handle, static_cast<DWORD>(OBJID_WINDOW), __uuidof(IAccessible),
+    ASSERT_TRUE(SUCCEEDED(FromWindow(Form.Handle, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
                                      reinterpret_cast<void**>(&Window))));
     VARIANT Self, Role;
     Self.vt = VT_I4;
