@@ -8,7 +8,8 @@
 # gives the same bytes, whatever the folder, the time or the umask. Their
 # times come from the last commit (SOURCE_DATE_EPOCH).
 # The .deb must pass lintian without an error and hold what it should; its
-# program, unpacked, opens its window and runs one extraction. Each zip must
+# program, unpacked, opens its window, runs one extraction and is a frame
+# named with its caption to AT-SPI. Each zip must
 # hold exactly its three files; its program, unpacked alone into a fresh
 # Wine prefix, opens its window.
 #   scripts/package.sh [--no-checks]   --no-checks: build the packages only
@@ -18,7 +19,7 @@ root=$PWD
 checks=yes
 [ "${1:-}" = --no-checks ] && checks=no
 
-scripts/deps.sh dpkg-dev lintian xvfb xdotool g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64 wine32:i386 \
+scripts/deps.sh dpkg-dev lintian xvfb xdotool at-spi2-core dbus libglib2.0-bin g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64 wine32:i386 \
     googletest fonts-wine
 SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
 export SOURCE_DATE_EPOCH
@@ -96,6 +97,8 @@ mkdir "$work/out-driver"
 build/tests/extract_driver "$work/monster.sou" "$work/out-driver" >/dev/null
 for f in "$work"/out-driver/*.wav; do cmp "$f" "$work/out/$(basename "$f")"; done
 echo "lintian has no error, the contents are right, and the unpacked program extracts: ok"
+# What a screen reader sees of it, through AT-SPI on a session bus of its own.
+dbus-run-session -- tests/check_atspi_frame.sh "$work/deb/usr/bin/speech-extractor" 2> >(grep -v 'dbus-daemon\|SpiRegistry' >&2)
 
 source scripts/wine-env.sh
 for zip in "${zips[@]}"; do
