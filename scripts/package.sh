@@ -23,6 +23,10 @@ scripts/deps.sh dpkg-dev lintian xvfb xdotool at-spi2-core dbus libglib2.0-bin g
     googletest fonts-wine
 SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
 export SOURCE_DATE_EPOCH
+# The folders CPack makes in a package take their mode from the umask, so
+# packages are made with Debian's own (dpkg-buildpackage sets the same),
+# whatever the caller's.
+umask 022
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$(nproc)"
 for arch in 64 32; do
