@@ -48,7 +48,11 @@ first_difference() {
             [ -f "$where/a/$entry" ] || continue
             cmp -s "$where/a/$entry" "$where/b/$entry" || { echo "entry $entry: $(cmp "$where/a/$entry" "$where/b/$entry" | sed 's/.*: //')"; return; }
         done
-        echo "the $kind headers (entry times, owners or modes)"
+        # Same contents: the headers differ. Name the first entry whose
+        # listing (mode, owner, size, time) differs.
+        local listed
+        listed=$(diff <(cmake -E tar tvf "$a") <(cmake -E tar tvf "$b") | sed -n 's/^< //p' | head -1)
+        echo "the $kind headers (entry times, owners or modes), first at: ${listed:-no entry}"
         ;;
     esac
 }
