@@ -12,8 +12,8 @@
 
 #include "TLineExtractor.h"
 #include "TSouBuilder.h"
+#include "HonestWaveFiles.h"
 #include "TTempDir.h"
-#include "WaveFields.h"
 #include "uExceptions.h"
 
 namespace fs = std::filesystem;
@@ -43,18 +43,7 @@ protected:
     }
 
     // Every WAVE file in Out has a header that counts exactly what follows.
-    void ExpectHonestFiles()
-    {
-        for (const auto& Entry : fs::directory_iterator(Out)) {
-            if (!Entry.is_regular_file())
-                continue;
-            SCOPED_TRACE(Entry.path().string());
-            const auto B = ReadBytes(Entry.path());
-            ASSERT_GE(B.size(), 44u);
-            EXPECT_EQ(U32(B, 40), B.size() - 44);
-            EXPECT_EQ(U32(B, 4), B.size() - 8);
-        }
-    }
+    void ExpectHonestFiles() { ExpectHonestWaveFiles(Out); }
 
     // The source is closed, and a good file runs through afterwards.
     void ExpectRecovered(const fs::path& Source)

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "HonestWaveFiles.h"
 #include "TLineExtractor.h"
 #include "TSouBuilder.h"
 #include "TTempDir.h"
-#include "WaveFields.h"
 #include "uExceptions.h"
 #include "uOsFile.h"
 
@@ -114,17 +114,6 @@ fs::path Drive(const char* Variable)
     return Letter && *Letter ? fs::path(std::string(Letter) + "\\") : fs::path();
 }
 
-void ExpectHonestFiles(const fs::path& Folder)
-{
-    for (const auto& Entry : fs::directory_iterator(Folder)) {
-        SCOPED_TRACE(Entry.path().string());
-        const auto B = ReadBytes(Entry.path());
-        ASSERT_GE(B.size(), 44u);
-        EXPECT_EQ(U32(B, 40), B.size() - 44);
-        EXPECT_EQ(U32(B, 4), B.size() - 8);
-    }
-}
-
 size_t FilesIn(const fs::path& Folder)
 {
     return static_cast<size_t>(std::distance(fs::directory_iterator(Folder), fs::directory_iterator()));
@@ -155,7 +144,7 @@ TEST(WindowsFaults, ADiskFillingUpInTheMiddleOfAnEntry)
     const auto Second = ReadBytes(Out / "2.wav");
     EXPECT_GT(Second.size(), 44u);
     EXPECT_LT(Second.size(), 200044u);
-    ExpectHonestFiles(Out);
+    ExpectHonestWaveFiles(Out);
     fs::remove_all(Out);
 }
 
