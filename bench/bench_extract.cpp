@@ -25,16 +25,14 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <malloc.h>
 #include <random>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
+#include "TDriverRun.h"
 #include "TLineExtractor.h"
 #include "TSouBuilder.h"
 #include "TTempDir.h"
@@ -211,27 +209,6 @@ void ExpectSameFiles(const fs::path& A, const fs::path& B)
     Check(Count == static_cast<size_t>(std::distance(fs::directory_iterator(B), fs::directory_iterator())));
 }
 
-// Peak resident memory of one driver run, in KiB. Forked (not spawned, which
-// would share and so report this process's memory) while this process holds
-// little, so the figure is the driver's own.
-long DriverPeakKiB(const fs::path& Source, const fs::path& Folder)
-{
-    const std::string Driver = EXTRACT_DRIVER_PATH, Src = Source.string(), Dst = Folder.string();
-    ::malloc_trim(0); // hand freed fixtures back, so the child starts small
-    const pid_t Pid = ::fork();
-    if (Pid == 0) {
-        const int Null = ::open("/dev/null", O_WRONLY);
-        ::dup2(Null, 1);
-        ::execl(Driver.c_str(), Driver.c_str(), Src.c_str(), Dst.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    int Status;
-    rusage Usage{};
-    ::wait4(Pid, &Status, 0, &Usage);
-    Check(WIFEXITED(Status) && WEXITSTATUS(Status) == 0);
-    return Usage.ru_maxrss;
-}
-
 double Median(std::vector<double> Values)
 {
     std::sort(Values.begin(), Values.end());
@@ -252,7 +229,7 @@ int main(int argc, char** argv)
         WriteBytes(Source, Sou.Bytes());
     }
     Empty(Out);
-    const long Peak = DriverPeakKiB(Source, Out);
+    const long Peak = RunDriver(Source, Out).PeakKiB;
     // The memory bound holds whatever the input's shape. Measured while
     // this process holds little, like the run above.
     long LargePeak = 0;
@@ -269,7 +246,7 @@ int main(int argc, char** argv)
     }
     for (const char* Name : {"largest.sou", "tiny.sou"}) {
         Empty(Out);
-        const long Kib = DriverPeakKiB(Dir / Name, Out);
+        const long Kib = RunDriver(Dir / Name, Out).PeakKiB;
         std::printf("extract_driver peak RSS on %s: %.1f MB\n", Name, Kib / 1024.0);
         LargePeak = std::max(LargePeak, Kib);
     }

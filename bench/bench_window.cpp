@@ -13,14 +13,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include <QPlainTextEdit>
 
+#include "TDriverRun.h"
 #include "TSouBuilder.h"
 #include "TTempDir.h"
 #include "formMain.h"
@@ -55,25 +53,6 @@ void Empty(const fs::path& Folder)
 {
     fs::remove_all(Folder);
     fs::create_directory(Folder);
-}
-
-// One driver run from start to exit, its lines going to /dev/null.
-double Driver(const fs::path& Source, const fs::path& Folder)
-{
-    const std::string Path = EXTRACT_DRIVER_PATH, Src = Source.string(), Dst = Folder.string();
-    const auto Start = Clock::now();
-    const pid_t Pid = ::fork();
-    if (Pid == 0) {
-        const int Null = ::open("/dev/null", O_WRONLY);
-        ::dup2(Null, 1);
-        ::execl(Path.c_str(), Path.c_str(), Src.c_str(), Dst.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    int Status = 0;
-    ::waitpid(Pid, &Status, 0);
-    if (!WIFEXITED(Status) || WEXITSTATUS(Status) != 0)
-        std::abort();
-    return std::chrono::duration<double>(Clock::now() - Start).count();
 }
 
 double Window(const fs::path& Source, const fs::path& Folder, int Entries)
@@ -118,7 +97,7 @@ int main(int argc, char** argv)
     std::vector<double> Drivers, Windows;
     for (int Run = 0; Run < Runs; ++Run) {
         Empty(Out);
-        Drivers.push_back(Driver(Source, Out));
+        Drivers.push_back(RunDriver(Source, Out).Seconds);
         Empty(Out);
         Windows.push_back(Window(Source, Out, Entries));
     }

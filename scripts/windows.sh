@@ -170,6 +170,29 @@ drag() {
     sleep 0.3
     xdotool mouseup 1
 }
+# The browse dialog opens on its root, the desktop's folder, with the one
+# folder below it (or on that folder, its last choice): down to it, and
+# confirm.
+pick_in_browse_dialog() {
+    await '^Browse for Folder$' >/dev/null
+    sleep 0.5
+    xdotool key Down
+    sleep 0.3
+    xdotool key Return
+}
+# Drags FILE... from drag_source onto the window's log ($main); prints how
+# the drop ended, "copy" or "none".
+drag_onto_window() {
+    wine "${build[$arch]}/tests/drag_source.exe" "$@" >"$work/drag" 2>/dev/null &
+    local from
+    from=$(await '^Drag source$')
+    eval "$(xdotool getwindowgeometry --shell "$main")"
+    local to_x=$((X + WIDTH / 2)) to_y=$((Y + HEIGHT - 40))
+    eval "$(xdotool getwindowgeometry --shell "$from")"
+    drag $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) "$to_x" "$to_y"
+    for _ in $(seq 50); do [ -s "$work/drag" ] && break; sleep 0.2; done
+    tr -d '\r' <"$work/drag"
+}
 stars=$(printf '*%.0s' $(seq 48))
 
 for arch in "${arches[@]}"; do
@@ -189,22 +212,17 @@ for arch in "${arches[@]}"; do
         cp "${build[$arch]}/ui/win32/speech-extractor.exe" "$work/app-$arch/"
         wine "$work/app-$arch/speech-extractor.exe" >/dev/null 2>&1 &
 
+        sample=$(winpath "$work/monster.sou")
         main=$(await '^Brinmoor Vadaze Speech Extractor$')
         eval "$(xdotool getwindowgeometry --shell "$main")"
         xdotool mousemove $((X + 150)) $((Y + 40)) click 1
         await '^Open$' >/dev/null
         sleep 0.5
-        xdotool type --delay 10 "$(winpath "$work/monster.sou")"
+        xdotool type --delay 10 "$sample"
         xdotool key Return
-        # The browse dialog opens on its root, the desktop's folder, with
-        # the one folder below it: down to it, and confirm.
-        await '^Browse for Folder$' >/dev/null
-        sleep 0.5
-        xdotool key Down
-        sleep 0.3
-        xdotool key Return
+        pick_in_browse_dialog
         await_log '^All done!'
-        printf '%s\n' "$stars" "Opened $(winpath "$work/monster.sou")" "$expected_lines" >"$work/expected-tail"
+        printf '%s\n' "$stars" "Opened $sample" "$expected_lines" >"$work/expected-tail"
         tail -n 4 "$work/window-log" | diff -u "$work/expected-tail" -
         [ "$(wc -l <"$work/window-log")" -eq 11 ] || { echo "expected the 7 lines of the log's start and 4 of the run"; exit 1; }
         [ "$(ls "$desktop/speech-out" | wc -l)" -eq 12 ] || { echo "expected 12 WAVE files"; exit 1; }
@@ -219,34 +237,17 @@ for arch in "${arches[@]}"; do
         fi
 
         echo "== a real OLE drag from another program onto the window ($arch)"
-        eval "$(xdotool getwindowgeometry --shell "$main")"
-        target_x=$((X + WIDTH / 2)) target_y=$((Y + HEIGHT - 40))
-        sample=$(winpath "$work/monster.sou")
-        for files in two one; do
-            if [ $files = one ]; then set -- "$sample"; else set -- "$sample" "$sample"; fi
-            wine "${build[$arch]}/tests/drag_source.exe" "$@" >"$work/drag-$files" 2>/dev/null &
-            source_window=$(await '^Drag source$')
-            eval "$(xdotool getwindowgeometry --shell "$source_window")"
-            drag $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) "$target_x" "$target_y"
-            for _ in $(seq 50); do [ -s "$work/drag-$files" ] && break; sleep 0.2; done
-            if [ $files = two ]; then
-                [ "$(tr -d '\r' <"$work/drag-two")" = none ] || { echo "two files were taken: $(cat "$work/drag-two")"; exit 1; }
-                sleep 1
-                wine "$probe" | tr -d '\r' | diff -u "$work/window-log" -
-                echo "a drag of two files is refused and starts nothing: ok"
-            else
-                [ "$(tr -d '\r' <"$work/drag-one")" = copy ] || { echo "one file was not taken: $(cat "$work/drag-one")"; exit 1; }
-                await '^Browse for Folder$' >/dev/null
-                sleep 0.5
-                xdotool key Down
-                sleep 0.3
-                xdotool key Return
-                await_log '^All done!' 2
-                printf '%s\n' "$stars" "Opened $sample" "$expected_lines" >"$work/expected-tail"
-                tail -n 4 "$work/window-log" | diff -u "$work/expected-tail" -
-                echo "a drag of one file starts a run at its header lines: ok"
-            fi
-        done
+        effect=$(drag_onto_window "$sample" "$sample")
+        [ "$effect" = none ] || { echo "two files were taken: $effect"; exit 1; }
+        sleep 1
+        wine "$probe" | tr -d '\r' | diff -u "$work/window-log" -
+        echo "a drag of two files is refused and starts nothing: ok"
+        effect=$(drag_onto_window "$sample")
+        [ "$effect" = copy ] || { echo "one file was not taken: $effect"; exit 1; }
+        pick_in_browse_dialog
+        await_log '^All done!' 2
+        tail -n 4 "$work/window-log" | diff -u "$work/expected-tail" -
+        echo "a drag of one file starts a run at its header lines: ok"
         wineserver -k || true
     )
 done
