@@ -44,6 +44,9 @@ int64_t Size(THandle Handle);
 
 void Close(THandle Handle);
 
+// Deletes the file of that name; false when the system refused.
+bool Remove(const String& FileName);
+
 // The absolute form of FileName, with "." and ".." resolved by name.
 String FullPath(const String& FileName);
 // The operating system's description of the failure, without a line break.

@@ -6,9 +6,19 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <map>
+#include <mutex>
+#include <utility>
 #include <vector>
 
+#include "uOsFileLock.h"
+
 namespace OsFile {
+
+static_assert(sizeof(off_t) >= sizeof(int64_t), "offsets are 64-bit: build with _FILE_OFFSET_BITS=64");
+
+TLockCall LockCall = ::flock;
 
 namespace {
 
@@ -25,12 +35,46 @@ bool Lock(int Fd, int How, int& Error)
 {
     int Result;
     do {
-        Result = ::flock(Fd, How | LOCK_NB);
+        Result = LockCall(Fd, How | LOCK_NB);
     } while (Result != 0 && errno == EINTR);
     if (Result == 0 || errno != EWOULDBLOCK)
         return true; // a filesystem without locks shares as it can
     Error = EBUSY;
     return false;
+}
+
+// The locks don't always hold: NFS grants a second descriptor of the same
+// process the exclusive lock, and some file systems have no locks at all.
+// So the files this process is reading are also known by identity, and a
+// create that lands on one of them is refused before it can empty it.
+using TIdentity = std::pair<dev_t, ino_t>;
+
+std::mutex ReadersGuard;
+std::map<int, TIdentity>& Readers()
+{
+    static std::map<int, TIdentity> Files; // by descriptor
+    return Files;
+}
+
+void NoteReader(int Fd, const struct stat& Info)
+{
+    const std::lock_guard<std::mutex> Hold(ReadersGuard);
+    Readers()[Fd] = {Info.st_dev, Info.st_ino};
+}
+
+bool IsBeingRead(const struct stat& Info)
+{
+    const std::lock_guard<std::mutex> Hold(ReadersGuard);
+    for (const auto& [Fd, Identity] : Readers())
+        if (Identity == TIdentity(Info.st_dev, Info.st_ino))
+            return true;
+    return false;
+}
+
+void ForgetReader(int Fd)
+{
+    const std::lock_guard<std::mutex> Hold(ReadersGuard);
+    Readers().erase(Fd);
 }
 
 } // namespace
@@ -43,7 +87,12 @@ TOpenResult OpenRead(const String& FileName)
     // A folder opens for reading here but holds no bytes to read; refuse it
     // as any other system does.
     struct stat Info;
-    if (::fstat(Fd, &Info) == 0 && S_ISDIR(Info.st_mode)) {
+    if (::fstat(Fd, &Info) != 0) {
+        const int Error = errno;
+        ::close(Fd);
+        return Failed(Error);
+    }
+    if (S_ISDIR(Info.st_mode)) {
         ::close(Fd);
         return Failed(EISDIR);
     }
@@ -52,6 +101,7 @@ TOpenResult OpenRead(const String& FileName)
         ::close(Fd);
         return Failed(Error);
     }
+    NoteReader(Fd, Info);
     return {Fd, true, 0};
 }
 
@@ -74,9 +124,20 @@ TOpenResult Create(const String& FileName)
         ::close(Fd);
         return Failed(Error);
     }
-    // Only a regular file has a length to cut; a device is written as it is.
+    if (Fresh)
+        return {Fd, true, 0}; // new, so no one's file: nothing to empty
     struct stat Info;
-    if (!Fresh && ::fstat(Fd, &Info) == 0 && S_ISREG(Info.st_mode) && Info.st_size > 0 && ::ftruncate(Fd, 0) != 0) {
+    if (::fstat(Fd, &Info) != 0) {
+        Error = errno;
+        ::close(Fd);
+        return Failed(Error);
+    }
+    if (IsBeingRead(Info)) {
+        ::close(Fd);
+        return Failed(EBUSY);
+    }
+    // Only a regular file has a length to cut; a device is written as it is.
+    if (S_ISREG(Info.st_mode) && Info.st_size > 0 && ::ftruncate(Fd, 0) != 0) {
         Error = errno;
         ::close(Fd);
         return Failed(Error);
@@ -108,7 +169,13 @@ int64_t Size(THandle Handle)
     return ::fstat(Handle, &Info) == 0 ? static_cast<int64_t>(Info.st_size) : -1;
 }
 
-void Close(THandle Handle) { ::close(Handle); }
+void Close(THandle Handle)
+{
+    ForgetReader(Handle);
+    ::close(Handle);
+}
+
+bool Remove(const String& FileName) { return ::unlink(NativeName(FileName).c_str()) == 0; }
 
 String FullPath(const String& FileName)
 {

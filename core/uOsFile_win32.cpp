@@ -80,6 +80,8 @@ int64_t Size(THandle Handle)
 
 void Close(THandle Handle) { CloseHandle(Handle); }
 
+bool Remove(const String& FileName) { return DeleteFileW(Wide(FileName)) != 0; }
+
 String FullPath(const String& FileName)
 {
     const DWORD Needed = GetFullPathNameW(Wide(FileName), 0, nullptr, nullptr);

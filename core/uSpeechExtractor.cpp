@@ -19,6 +19,31 @@ private:
     std::unique_ptr<TExplorerFileStream>& FReader;
 };
 
+// An output file that never got its whole header is no WAVE file: unless
+// dismissed once the header is written, it is closed and deleted again.
+class THeaderlessFileRemoval {
+public:
+    THeaderlessFileRemoval(std::unique_ptr<TFileStream>& File, const String& FileName)
+        : FFile(File), FFileName(FileName)
+    {
+    }
+    THeaderlessFileRemoval(const THeaderlessFileRemoval&) = delete;
+    THeaderlessFileRemoval& operator=(const THeaderlessFileRemoval&) = delete;
+    ~THeaderlessFileRemoval()
+    {
+        if (FDismissed)
+            return;
+        FFile.reset(); // closed first: Windows deletes no open file
+        OsFile::Remove(FFileName);
+    }
+    void Dismiss() { FDismissed = true; }
+
+private:
+    std::unique_ptr<TFileStream>& FFile;
+    const String& FFileName;
+    bool FDismissed = false;
+};
+
 // Rate, codec and samples are counted in the block length; the block
 // length field itself and the type byte are not.
 constexpr int32_t RateAndCodecBytes = 2;
@@ -94,8 +119,10 @@ void TSpeechExtractor::ExtractEntry(int32_t EntryLength, const String& FileName)
     }
 
     {
-        TFileStream Dest(FileName, TFileMode::fmCreate);
-        TWaveStream Wave(&Dest, 1, 8, Rate);
+        auto Dest = std::make_unique<TFileStream>(FileName, TFileMode::fmCreate);
+        THeaderlessFileRemoval Removal(Dest, FileName);
+        TWaveStream Wave(Dest.get(), 1, 8, Rate);
+        Removal.Dismiss();
         Wave.CopyFrom(*MonsterFile, static_cast<int64_t>(BlockLength) - RateAndCodecBytes);
         Wave.Finish();
     }

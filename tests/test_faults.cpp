@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -15,6 +16,8 @@
 #include "HonestWaveFiles.h"
 #include "TTempDir.h"
 #include "uExceptions.h"
+#include "uFileStream.h"
+#include "uOsFileLock.h"
 
 namespace fs = std::filesystem;
 
@@ -123,9 +126,18 @@ TEST_F(Faults, OutputFolderThatTakesNoFiles)
     }
 }
 
+// Locks that don't hold: what NFS gives a second descriptor of one process,
+// or a file system without locks.
+int LockNotSupported(int, int)
+{
+    errno = ENOLCK;
+    return -1;
+}
+
 // The speech file standing in the output folder as 2.wav: by its own name,
 // as a hard link or as a symbolic link. Creating 2.wav must fail and leave
-// the speech file exactly as it was.
+// the speech file exactly as it was, with the locks at work and with locks
+// that never hold, where only the files' identities tell.
 TEST_F(Faults, AnOutputFileThatIsTheSpeechFileIsNeverWritten)
 {
     TSouBuilder Sou;
@@ -144,28 +156,44 @@ TEST_F(Faults, AnOutputFileThatIsTheSpeechFileIsNeverWritten)
         {"symbolic link", Elsewhere,
          [](const fs::path& From, const fs::path& To) { fs::create_symlink(From, To); }},
     };
-    for (const auto& Case : Cases) {
-        SCOPED_TRACE(Case.Name);
-        fs::remove_all(Out);
-        fs::create_directory(Out);
-        fs::remove(Elsewhere);
-        WriteBytes(Case.Source == Target ? Target : Elsewhere, Bytes);
-        Case.Place(Elsewhere, Target);
+    struct {
+        const char* Name;
+        OsFile::TLockCall Call;
+    } const Locks[] = {{"locks", OsFile::LockCall}, {"locks that never hold", LockNotSupported}};
+    struct TRestore {
+        OsFile::TLockCall Saved = OsFile::LockCall;
+        ~TRestore() { OsFile::LockCall = Saved; }
+    } const Restore;
+    for (const auto& Lock : Locks) {
+        SCOPED_TRACE(Lock.Name);
+        OsFile::LockCall = Lock.Call;
+        for (const auto& Case : Cases) {
+            SCOPED_TRACE(Case.Name);
+            fs::remove_all(Out);
+            fs::create_directory(Out);
+            fs::remove(Elsewhere);
+            WriteBytes(Case.Source == Target ? Target : Elsewhere, Bytes);
+            Case.Place(Elsewhere, Target);
 
-        TLineExtractor Run;
-        try {
-            Run.Run(ToString(Case.Source), ToString(Out));
-            ADD_FAILURE() << "the run wrote over its own speech file";
-        } catch (const EFCreateError& Error) {
-            EXPECT_EQ(StringToUtf8(Error.Message()),
-                      "Cannot create file \"" + Target.string() + "\". Device or resource busy");
+            TLineExtractor Run;
+            try {
+                Run.Run(ToString(Case.Source), ToString(Out));
+                ADD_FAILURE() << "the run wrote over its own speech file";
+            } catch (const EFCreateError& Error) {
+                EXPECT_EQ(StringToUtf8(Error.Message()),
+                          "Cannot create file \"" + Target.string() + "\". Device or resource busy");
+            }
+            EXPECT_TRUE(Run.Lines().empty()) << "no closing line";
+            EXPECT_EQ(ReadBytes(Case.Source), Bytes) << "the speech file is as it was";
+            EXPECT_EQ(ReadBytes(Out / "1.wav").size(), 44u + 10u) << "the file before is intact";
+            EXPECT_TRUE(Run.ReaderReleased());
+            EXPECT_EQ(OpenDescriptorsOn(Case.Source), 0);
         }
-        EXPECT_TRUE(Run.Lines().empty()) << "no closing line";
-        EXPECT_EQ(ReadBytes(Case.Source), Bytes) << "the speech file is as it was";
-        EXPECT_EQ(ReadBytes(Out / "1.wav").size(), 44u + 10u) << "the file before is intact";
-        EXPECT_TRUE(Run.ReaderReleased());
-        EXPECT_EQ(OpenDescriptorsOn(Case.Source), 0);
     }
+    // Once the reader is gone, the identity is forgotten with it.
+    OsFile::LockCall = LockNotSupported;
+    WriteBytes(Elsewhere, Bytes);
+    EXPECT_NO_THROW(TFileStream(ToString(Target), TFileMode::fmCreate));
 }
 
 struct TCut {
@@ -257,6 +285,27 @@ TEST_F(Faults, DiskFillingUpInTheMiddleOfAnEntry)
     const auto Second = ReadBytes(Out / "2.wav");
     EXPECT_GT(Second.size(), 44u);
     EXPECT_LT(Second.size(), 200044u);
+    ExpectHonestFiles();
+    ExpectRecovered(Source);
+}
+
+// The disk is full just as an output file is made: the file exists but its
+// header can't go in. No file without a header is left behind.
+TEST_F(Faults, DiskFullJustAsAnOutputFileIsCreated)
+{
+    const TSmallDisk Disk(Dir / "small", "4k"); // one page: the first file exactly
+    if (!Disk.Mounted())
+        GTEST_SKIP() << "can't mount a small filesystem here";
+    Out = Dir / "small";
+    TSouBuilder Sou;
+    Sou.Add({.Samples = Ramp(4096 - 44)});
+    Sou.Add({.Samples = Ramp(4096 - 44)});
+    const fs::path Source = Dir / "monster.sou";
+    WriteBytes(Source, Sou.Bytes());
+    EXPECT_THROW(Extractor.Run(ToString(Source), ToString(Out)), EWriteError);
+    EXPECT_TRUE(Extractor.Lines().empty());
+    EXPECT_EQ(ReadBytes(Out / "1.wav").size(), 4096u);
+    EXPECT_FALSE(fs::exists(Out / "2.wav")) << "a file without its header is left behind";
     ExpectHonestFiles();
     ExpectRecovered(Source);
 }

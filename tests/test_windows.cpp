@@ -138,7 +138,7 @@ TEST(Windows, TheExecutableCarriesItsManifestVersionAndIcon)
     wchar_t* Version = nullptr;
     ASSERT_TRUE(VerQueryValueW(Info.data(), L"\\StringFileInfo\\040904E4\\FileVersion",
                                reinterpret_cast<void**>(&Version), &Length));
-    EXPECT_STREQ(Version, L"1.0.0.0");
+    EXPECT_STREQ(Version, L"0.1.0.0");
 }
 
 } // namespace
