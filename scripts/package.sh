@@ -88,10 +88,8 @@ sleep 2
 kill -0 "$offscreen" || { echo "the unpacked program did not stay open"; exit 1; }
 kill "$offscreen"
 # One extraction, driven on an X server the way a user does it.
-Xvfb :96 -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-export DISPLAY=:96
-sleep 1
+source scripts/xvfb.sh
+start_xvfb 800x600x24
 mkdir "$work/out"
 source scripts/qt-run.sh
 qt_run "$work/deb/usr/bin/speech-extractor" "$work/monster.sou" "$work/out"

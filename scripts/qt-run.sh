@@ -1,30 +1,52 @@
 # Sourced: qt_run BIN SOURCE OUTDIR drives one run of the Qt program BIN
 # on the X display in $DISPLAY, as a user would with xdotool: a click on the
 # button, the speech file typed into the file dialog, the folder into the
-# folder dialog. It returns once the WAVE files stop coming, leaving the
+# folder dialog. It types into each dialog only once the dialog is there and
+# has the keyboard, and returns once the WAVE files stop coming, leaving the
 # program running; $qt_app is its process, $qt_win its window, and X, Y,
 # WIDTH and HEIGHT the window's geometry.
+
+# Waits up to 30 s for a visible window whose name matches; prints its id.
+qt_await() {
+    local id
+    for _ in $(seq 300); do
+        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1) || true
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    echo "no window '$1' appeared" >&2
+    return 1
+}
+
+# Waits up to 10 s until window $1 has the keyboard focus.
+qt_await_focus() {
+    for _ in $(seq 100); do
+        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && return 0
+        sleep 0.1
+    done
+    echo "window $1 never got the keyboard" >&2
+    return 1
+}
+
+# Types TEXT into the dialog named NAME once it has the keyboard, then Enter.
+qt_answer() {
+    local dialog
+    dialog=$(qt_await "$1") || return 1
+    qt_await_focus "$dialog" || return 1
+    xdotool type --delay 20 "$2"
+    xdotool key Return
+}
 
 qt_run() {
     local bin=$1 source=$2 out=$3
     "$bin" >/dev/null 2>&1 &
     qt_app=$!
-    qt_win=
-    for _ in $(seq 100); do
-        qt_win=$(xdotool search --onlyvisible --name "Brinmoor Vadaze Speech Extractor" 2>/dev/null | head -1) || true
-        [ -n "$qt_win" ] && break
-        sleep 0.1
-    done
-    [ -n "$qt_win" ] || { echo "the window did not open" >&2; return 1; }
-    sleep 0.5
+    qt_win=$(qt_await '^Brinmoor Vadaze Speech Extractor$') || return 1
+    qt_await_focus "$qt_win" || return 1
     eval "$(xdotool getwindowgeometry --shell "$qt_win")"
     xdotool mousemove $((X + 150)) $((Y + 40)) click 1
-    sleep 1.5
-    xdotool type --delay 20 "$source"
-    xdotool key Return
-    sleep 1.5
-    xdotool type --delay 20 "$out"
-    xdotool key Return
+    qt_answer '^Open$' "$source" || return 1
+    qt_answer '^Choose a folder to save the speech files into$' "$out" || return 1
     # Wait until the number of files stays the same for a moment.
     local last=-1 now
     for _ in $(seq 50); do

@@ -11,14 +11,12 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$(nproc)" --target speech-extractor make_sample_sou >/dev/null
 
 work=$(mktemp -d)
-trap 'kill ${qt_app:-} $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'kill ${qt_app:-} ${xvfb:-} 2>/dev/null || true; rm -rf "$work"' EXIT
 mkdir "$work/out"
 build/tests/make_sample_sou "$work/monster.sou"
 
-Xvfb :97 -screen 0 640x480x24 >/dev/null 2>&1 &
-xvfb=$!
-export DISPLAY=:97
-sleep 1
+source scripts/xvfb.sh
+start_xvfb 640x480x24
 source scripts/qt-run.sh
 qt_run build/ui/qt/speech-extractor "$work/monster.sou" "$work/out"
 mkdir -p "$(dirname "$out")"

@@ -87,9 +87,13 @@ for arch in "${arches[@]}"; do
         read -r version major filter <<<"$row"
         echo "== the window, $arch, on $version"
         wine reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d "$version" /f >/dev/null 2>&1
-        wine "${build[$arch]}/tests/win_ui_tests.exe" --os-major="$major" --gtest_filter="$filter" | tr -d '\r' |
-            grep -E '^\[ *(PASSED|FAILED|SKIPPED) *\]|Failure|Expected|Which is|Value of' || true
-        [ "${PIPESTATUS[0]}" -eq 0 ] || { echo "the window failed on $version ($arch)"; exit 1; }
+        # The tests' own status, taken before anything filters their output.
+        status=0
+        wine "${build[$arch]}/tests/win_ui_tests.exe" --os-major="$major" --gtest_filter="$filter" \
+            >"$work/table-out" || status=$?
+        tr -d '\r' <"$work/table-out" |
+            grep -E '^\[ *(PASSED|FAILED|SKIPPED) *\]|Failure|Expected|Which is|Value of|Actual' || true
+        [ "$status" -eq 0 ] || { echo "the window failed on $version ($arch): status $status"; exit 1; }
     done
 done
 wine reg delete 'HKCU\Software\Wine' /v Version /f >/dev/null 2>&1

@@ -36,12 +36,8 @@ wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "${WINE_D
 wineserver -w
 
 if [ -z "${DISPLAY:-}" ]; then
-    for n in $(seq 90 120); do
-        [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || break
-    done
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    wine_xvfb=$!
-    export DISPLAY=":$n"
-    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+    source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+    start_xvfb 1280x1024x24
+    wine_xvfb=$xvfb
     trap 'kill $wine_xvfb 2>/dev/null || true' EXIT
 fi

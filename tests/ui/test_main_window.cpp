@@ -359,6 +359,37 @@ TEST_F(MainWindow, OneDroppedFileStartsAtTheHeaderLinesAndNothingElseIsTaken)
     EXPECT_TRUE(fs::exists(Out / "1.wav"));
 }
 
+// A Shift-drag proposes a move; the window takes the file as a copy all the
+// same, so the program it came from never deletes it, and a drag that
+// offers no copy is refused.
+TEST_F(MainWindow, ADropIsACopyWhateverTheDragProposes)
+{
+    QMimeData Data;
+    Data.setUrls({QUrl::fromLocalFile(Q(Source))});
+    const Qt::DropActions CopyOrMove = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent Enter(QPoint(10, 100), CopyOrMove, &Data, Qt::LeftButton, Qt::ShiftModifier);
+    ASSERT_EQ(Enter.proposedAction(), Qt::MoveAction) << "a Shift-drag proposes a move";
+    QApplication::sendEvent(&Form, &Enter);
+    EXPECT_TRUE(Enter.isAccepted());
+    EXPECT_EQ(Enter.dropAction(), Qt::CopyAction);
+    QDragMoveEvent Move(QPoint(12, 100), CopyOrMove, &Data, Qt::LeftButton, Qt::ShiftModifier);
+    QApplication::sendEvent(&Form, &Move);
+    EXPECT_TRUE(Move.isAccepted());
+    EXPECT_EQ(Move.dropAction(), Qt::CopyAction);
+    QDragEnterEvent MoveOnly(QPoint(10, 100), Qt::MoveAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&Form, &MoveOnly);
+    EXPECT_FALSE(MoveOnly.isAccepted()) << "a drag that can only move the file";
+
+    TModalScript Script({Cancel()});
+    QDropEvent Drop(QPointF(12, 100), CopyOrMove, &Data, Qt::LeftButton, Qt::ShiftModifier);
+    QApplication::sendEvent(&Form, &Drop);
+    EXPECT_TRUE(Drop.isAccepted());
+    EXPECT_EQ(Drop.dropAction(), Qt::CopyAction);
+    for (int I = 0; I < 100 && Script.Left() > 0; ++I)
+        QTest::qWait(50);
+    EXPECT_EQ(NewLines(), (QStringList{Stars, "Opened " + Q(Source)}));
+}
+
 TEST_F(MainWindow, SamplesCutShortShowTheReadErrorWithItsFullStop)
 {
     TSouBuilder Sou;
@@ -404,6 +435,40 @@ TEST_F(MainWindow, BelowMajorVersionSixTheFolderComesFromTheBrowseDialog)
     EXPECT_EQ(NewLines().last(), "All done! 2 files dumped");
     EXPECT_TRUE(fs::exists(Target / "New Folder" / "1.wav"));
     EXPECT_EQ(Form.dlgBrowseForFolder->Directory, Q(Target / "New Folder"));
+}
+
+// A double-click on a folder and a name typed and confirmed, as in a file
+// manager: the folder picker renames nothing; the dialog takes the folder.
+TEST_F(MainWindow, TheBrowseDialogRenamesNoFolderOnADoubleClick)
+{
+    const fs::path Keep = Dir / "keep";
+    fs::create_directory(Keep);
+    TBrowseForFolderDialog Browse(&Form);
+    Browse.RootDirectory = Q(Dir.Path());
+    TModalScript Script({[&](QWidget* Dialog) {
+        auto* Tree = Dialog->findChild<QTreeView*>();
+        auto* Model = qobject_cast<QFileSystemModel*>(Tree->model());
+        QModelIndex Folder;
+        for (int I = 0; I < 100 && Tree->visualRect(Folder).isEmpty(); ++I) {
+            QTest::qWait(20);
+            Folder = Model->index(Q(Keep));
+        }
+        ASSERT_FALSE(Tree->visualRect(Folder).isEmpty()) << "the folder never showed";
+        Tree->setCurrentIndex(Folder);
+        const QPoint At = Tree->visualRect(Folder).center();
+        QTest::mouseClick(Tree->viewport(), Qt::LeftButton, Qt::NoModifier, At);
+        QTest::mouseDClick(Tree->viewport(), Qt::LeftButton, Qt::NoModifier, At);
+        QTest::qWait(20);
+        QTest::keyClicks(QApplication::focusWidget(), "renamed");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::qWait(20);
+        if (Dialog->isVisible())
+            QMetaObject::invokeMethod(Dialog, "accept", Qt::QueuedConnection);
+    }});
+    EXPECT_TRUE(Browse.Execute());
+    EXPECT_TRUE(fs::is_directory(Keep));
+    EXPECT_FALSE(fs::exists(Dir / "renamed")) << "the folder was renamed";
+    EXPECT_EQ(Browse.Directory, Q(Keep));
 }
 
 TEST_F(MainWindow, TheButtonWidensAndTheLogKeepsTheBottomAndItsHeight)

@@ -2,12 +2,20 @@ cmake_minimum_required(VERSION 3.25)
 # cmake -DOBJDUMP=... -DEXE=... -DLIST=allowed-imports.txt -DARCH=x86|x64 -P check_imports.cmake
 # Fails unless every function the executable imports is in the list, from
 # one of the system's own DLLs and old enough for XP on that architecture,
-# so that it runs copied alone onto any Windows from XP on.
+# so that it runs copied alone onto any Windows from XP on; and unless each
+# DLL it imports is one that no DLL beside it can stand in for.
 if(ARCH STREQUAL "x64")
     set(OLD_ENOUGH 2000 xp xp64)
 else()
     set(OLD_ENOUGH 2000 xp)
 endif()
+
+# The loader looks beside the program first for any DLL but the KnownDLLs,
+# which it takes from the system folder; the common controls come from the
+# side-by-side store the manifest names. Any other DLL is loaded at run
+# time by its full path in the system folder.
+set(KNOWN_DLLS advapi32.dll comdlg32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll oleaut32.dll shell32.dll
+    user32.dll comctl32.dll)
 
 file(STRINGS ${LIST} ROWS REGEX "^[^#]")
 foreach(ROW IN LISTS ROWS)
@@ -29,6 +37,9 @@ set(PROBLEMS "")
 foreach(LINE IN LISTS LINES)
     if(LINE MATCHES "^\tDLL Name: (.+)$")
         string(TOLOWER "${CMAKE_MATCH_1}" DLL)
+        if(NOT DLL IN_LIST KNOWN_DLLS)
+            string(APPEND PROBLEMS "\n  ${DLL}: no KnownDLL, so a DLL of that name beside the program is loaded")
+        endif()
     elseif(DLL AND LINE MATCHES "^\t[0-9a-f]+\t +[0-9]+ +(.+)$")
         set(FUNCTION "${CMAKE_MATCH_1}")
         math(EXPR COUNT "${COUNT} + 1")

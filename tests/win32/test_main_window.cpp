@@ -21,6 +21,7 @@
 #include "uApplication.h"
 #include "uOsVersion.h"
 #include "uShellRules.h"
+#include "uSystemLibrary.h"
 
 #ifndef WM_DPICHANGED
 #define WM_DPICHANGED 0x02E0
@@ -255,6 +256,21 @@ protected:
     TProbedForm Form{GetModuleHandleW(nullptr)};
 };
 
+// A command link with its note from major version 6 on; below, a plain push
+// button with its caption and no note.
+void ExpectButtonOfVersion(HWND Button, int Major)
+{
+    const LONG Style = GetWindowLongW(Button, GWL_STYLE);
+    // The type without the bit that makes it the default button.
+    EXPECT_EQ(Style & BS_TYPEMASK & ~BS_DEFPUSHBUTTON, Major >= 6 ? BS_COMMANDLINK : BS_PUSHBUTTON);
+    EXPECT_TRUE(Style & BS_MULTILINE) << "the caption wraps";
+    EXPECT_EQ(TDialogDriver::Text(Button), L"Select the monster.sou file");
+    wchar_t Note[256] = {};
+    DWORD NoteLength = 256;
+    SendMessageW(Button, BCM_GETNOTE, reinterpret_cast<WPARAM>(&NoteLength), reinterpret_cast<LPARAM>(Note));
+    EXPECT_STREQ(Note, Major >= 6 ? L"Then choose where to save the files" : L"");
+}
+
 void ExpectRect(const RECT& Rect, int Left, int Top, int Width, int Height)
 {
     EXPECT_EQ(Rect.left, Left);
@@ -300,14 +316,9 @@ TEST_F(Win32Window, OpensWithItsSetUp)
     EXPECT_FALSE(Memo & ES_READONLY);
     EXPECT_GE(static_cast<unsigned long>(SendMessageW(Form.memoLog, EM_GETLIMITTEXT, 0, 0)), 0x7FFFFFFEul);
 
-    EXPECT_EQ(GetWindowLongW(Form.btnChooseSource, GWL_STYLE) & BS_TYPEMASK, BS_COMMANDLINK);
-    EXPECT_TRUE(GetWindowLongW(Form.btnChooseSource, GWL_STYLE) & BS_MULTILINE) << "the caption wraps";
-    EXPECT_EQ(TDialogDriver::Text(Form.btnChooseSource), L"Select the monster.sou file");
-    wchar_t Note[256] = {};
-    DWORD NoteLength = 256;
-    SendMessageW(Form.btnChooseSource, BCM_GETNOTE, reinterpret_cast<WPARAM>(&NoteLength),
-                 reinterpret_cast<LPARAM>(Note));
-    EXPECT_STREQ(Note, L"Then choose where to save the files");
+    // The window is made before the test's hook is set: the system's own
+    // version chose the button.
+    ExpectButtonOfVersion(Form.btnChooseSource, RealOsMajorVersion());
     BUTTON_IMAGELIST Images{};
     SendMessageW(Form.btnChooseSource, BCM_GETIMAGELIST, 0, reinterpret_cast<LPARAM>(&Images));
     ASSERT_NE(Images.himl, nullptr);
@@ -363,12 +374,30 @@ TEST_F(Win32Window, TheLogHasTheFocusAndTabMovesBetweenTheControls)
     EXPECT_EQ(Lines(), InitialLines);
 }
 
+// Esc in the log (which the dialog manager puts in dialog mode, where it
+// answers Esc with WM_CLOSE) or on the button, through the program's own
+// message loop: the window stays, with its log.
+TEST_F(Win32Window, EscClosesNothingWhereverTheFocusIs)
+{
+    for (HWND Control : {Form.memoLog, Form.btnChooseSource}) {
+        SetFocus(Control);
+        TApplication::ProcessMessage(Form.Handle, MSG{Control, WM_KEYDOWN, VK_ESCAPE, 0x00010001, 0, {}});
+        TApplication::ProcessMessage(Form.Handle, MSG{Control, WM_KEYUP, VK_ESCAPE, 0xC0010001, 0, {}});
+        MSG Message;
+        for (int I = 0; I < 100 && PeekMessageW(&Message, nullptr, 0, 0, PM_REMOVE) && Message.message != WM_QUIT;
+             ++I)
+            TApplication::ProcessMessage(Form.Handle, Message);
+        ASSERT_TRUE(IsWindow(Form.Handle)) << "Esc closed the window";
+    }
+    EXPECT_EQ(Lines(), InitialLines);
+}
+
 TEST_F(Win32Window, ScreenReadersGetNamesAndTheNote)
 {
     // Looked up as a screen reader does, from the accessibility library.
     using TFromWindow = HRESULT(WINAPI*)(HWND, DWORD, REFIID, void**);
     const auto FromWindow = reinterpret_cast<TFromWindow>(
-        reinterpret_cast<void*>(GetProcAddress(LoadLibraryW(L"oleacc.dll"), "AccessibleObjectFromWindow")));
+        reinterpret_cast<void*>(GetProcAddress(SystemLibrary::Load(L"oleacc.dll"), "AccessibleObjectFromWindow")));
     ASSERT_NE(FromWindow, nullptr);
     const auto Read = [&](HWND Control, HRESULT (STDMETHODCALLTYPE IAccessible::*Get)(VARIANT, BSTR*)) {
         IAccessible* Object = nullptr;
@@ -550,6 +579,14 @@ TEST_F(Win32Window, BelowMajorVersionSixTheFolderComesFromTheBrowseDialog)
     fs::remove_all(Target);
 }
 
+TEST_F(Win32Window, BelowMajorVersionSixTheButtonIsAPushButtonWithoutTheNote)
+{
+    GetOsMajorVersion = [] { return 5; };
+    TfrmMain Old(GetModuleHandleW(nullptr));
+    ASSERT_NE(Old.Handle, nullptr);
+    ExpectButtonOfVersion(Old.btnChooseSource, 5);
+}
+
 TEST_F(Win32Window, ARunOnThisSystemAsksForTheFolderWithTheDialogOfItsVersion)
 {
     // No hook: the version is what the system says.
@@ -558,6 +595,7 @@ TEST_F(Win32Window, ARunOnThisSystemAsksForTheFolderWithTheDialogOfItsVersion)
     if (ExpectedOsMajor != 0) {
         ASSERT_EQ(Major, ExpectedOsMajor) << "the prefix is not set to the system asked for";
     }
+    ExpectButtonOfVersion(Form.btnChooseSource, Major);
     // Names in several scripts, typed into both dialogs.
     const std::wstring Scripts = L" \u00fc \u20ac \u65e5\u672c";
     const fs::path In = Dir.Path() / (L"Quelle" + Scripts);

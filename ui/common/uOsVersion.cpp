@@ -2,9 +2,6 @@
 
 #ifdef _WIN32
 #include <windows.h>
-#else
-#include <cstdlib>
-#include <sys/utsname.h>
 #endif
 
 int RealOsMajorVersion()
@@ -24,10 +21,11 @@ int RealOsMajorVersion()
     }
     return 0;
 #else
-    utsname Name{};
-    if (::uname(&Name) != 0)
-        return 0;
-    return std::atoi(Name.release);
+    // Major versions below 6 are Windows XP and Server 2003, whose shell
+    // has no folder mode in its item dialog. Other systems have no such
+    // past: their own folder dialog is always the one, whatever the
+    // kernel's release number.
+    return 6;
 #endif
 }
 

@@ -131,29 +131,43 @@ QString TfrmMain::DroppableFile(const QMimeData* Data) const
     return File.isFile() ? File.absoluteFilePath() : QString();
 }
 
+QString TfrmMain::DroppableFile(const QDropEvent* Event) const
+{
+    // A copy whatever the drag proposes: the file is only read, and a
+    // source told of a move may delete the user's speech file.
+    if (!(Event->possibleActions() & Qt::CopyAction))
+        return {};
+    return DroppableFile(Event->mimeData());
+}
+
 void TfrmMain::dragEnterEvent(QDragEnterEvent* Event)
 {
     // Left unaccepted, the pointer shows the drop refused.
-    if (!DroppableFile(Event->mimeData()).isEmpty())
-        Event->acceptProposedAction();
+    if (!DroppableFile(Event).isEmpty()) {
+        Event->setDropAction(Qt::CopyAction);
+        Event->accept();
+    }
 }
 
 void TfrmMain::dragMoveEvent(QDragMoveEvent* Event)
 {
-    if (!DroppableFile(Event->mimeData()).isEmpty())
-        Event->acceptProposedAction();
-    else
+    if (!DroppableFile(Event).isEmpty()) {
+        Event->setDropAction(Qt::CopyAction);
+        Event->accept();
+    } else {
         Event->ignore();
+    }
 }
 
 void TfrmMain::dropEvent(QDropEvent* Event)
 {
-    const QString File = DroppableFile(Event->mimeData());
+    const QString File = DroppableFile(Event);
     if (File.isEmpty()) {
         Event->ignore();
         return;
     }
-    Event->acceptProposedAction();
+    Event->setDropAction(Qt::CopyAction);
+    Event->accept();
     // The flow shows a modal dialog: start it once the drop is over, so the
     // program the file came from isn't kept waiting.
     QMetaObject::invokeMethod(

@@ -42,6 +42,8 @@ public slots:
     // The one speech file a drag brings, or empty when it brings anything
     // else (several files, a folder, text) or a run is under way.
     QString DroppableFile(const QMimeData* Data) const;
+    // The same for a drag or drop that can be taken as a copy.
+    QString DroppableFile(const QDropEvent* Event) const;
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;

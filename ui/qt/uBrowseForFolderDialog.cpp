@@ -21,6 +21,9 @@ TBrowseForFolderDialog::TBrowseForFolderDialog(QWidget* Parent)
     FModel->setReadOnly(false);
     FTree->setModel(FModel);
     FTree->setHeaderHidden(true);
+    // The model takes new folders, but the tree renames nothing on a click
+    // or a key: only the folder the dialog has just made is edited.
+    FTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     for (int Column = 1; Column < FModel->columnCount(); ++Column)
         FTree->hideColumn(Column);
 

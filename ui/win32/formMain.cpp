@@ -9,6 +9,7 @@
 #include "uAccessibleText.h"
 #include "uApplication.h"
 #include "uDpi.h"
+#include "uOsVersion.h"
 #include "uScreen.h"
 #include "uShellTexts.h"
 
@@ -196,15 +197,21 @@ void TfrmMain::CreateControls()
     // No length limit: zero lifts the edit control's default of 32,767.
     SendMessageW(memoLog, EM_SETLIMITTEXT, 0, 0);
 
+    // Command links came with Vista's common controls; XP's have no such
+    // type and may draw nothing for it, so there the button is a plain push
+    // button with its caption and no note.
+    const bool CommandLink = GetOsMajorVersion() >= 6;
     btnChooseSource = CreateWindowExW(0, WC_BUTTONW, W(ShellTexts::ButtonCaption),
-                                      WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_COMMANDLINK | BS_MULTILINE, 0, 0, 0,
-                                      0, Handle, reinterpret_cast<HMENU>(static_cast<INT_PTR>(ButtonId)), FInstance,
-                                      nullptr);
-    SendMessageW(btnChooseSource, BCM_SETNOTE, 0, reinterpret_cast<LPARAM>(W(ShellTexts::ButtonNote)));
+                                      WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_MULTILINE |
+                                          (CommandLink ? BS_COMMANDLINK : BS_PUSHBUTTON),
+                                      0, 0, 0, 0, Handle, reinterpret_cast<HMENU>(static_cast<INT_PTR>(ButtonId)),
+                                      FInstance, nullptr);
+    if (CommandLink)
+        SendMessageW(btnChooseSource, BCM_SETNOTE, 0, reinterpret_cast<LPARAM>(W(ShellTexts::ButtonNote)));
 
     // Screen readers read the button's caption as its name; its note and
     // the log's name are told them here.
-    AccessibleText::Attach(btnChooseSource, nullptr, &ShellTexts::ButtonNote);
+    AccessibleText::Attach(btnChooseSource, nullptr, CommandLink ? &ShellTexts::ButtonNote : nullptr);
     AccessibleText::Attach(memoLog, &ShellTexts::LogAccessibleName, nullptr);
 
     OpenDialogFile.Filter = ShellTexts::SourceFilter;

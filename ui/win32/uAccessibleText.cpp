@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+#include "uSystemLibrary.h"
 #include "uWinHandles.h"
 
 namespace AccessibleText {
@@ -144,14 +145,34 @@ private:
     TTexts FTexts;
 };
 
+// Active Accessibility is no KnownDLL: taken from the system folder when
+// first asked for.
+using TCreateStdAccessibleObject = HRESULT(WINAPI*)(HWND, LONG, REFIID, void**);
+using TLresultFromObject = LRESULT(WINAPI*)(REFIID, WPARAM, LPUNKNOWN);
+
+struct TOleAcc {
+    TCreateStdAccessibleObject CreateStdAccessibleObject =
+        SystemLibrary::Function<TCreateStdAccessibleObject>(L"oleacc.dll", "CreateStdAccessibleObject");
+    TLresultFromObject LresultFromObject =
+        SystemLibrary::Function<TLresultFromObject>(L"oleacc.dll", "LresultFromObject");
+};
+
+const TOleAcc& OleAcc()
+{
+    static const TOleAcc Functions;
+    return Functions;
+}
+
 LRESULT CALLBACK Subclass(HWND Control, UINT Message, WPARAM WParam, LPARAM LParam, UINT_PTR, DWORD_PTR Data) noexcept
 {
-    if (Message == WM_GETOBJECT && static_cast<LONG>(LParam) == static_cast<LONG>(OBJID_CLIENT)) {
+    if (Message == WM_GETOBJECT && static_cast<LONG>(LParam) == static_cast<LONG>(OBJID_CLIENT) &&
+        OleAcc().CreateStdAccessibleObject && OleAcc().LresultFromObject) {
         TComPtr<IAccessible> Inner;
-        if (SUCCEEDED(CreateStdAccessibleObject(Control, OBJID_CLIENT, __uuidof(IAccessible), Inner.PutVoid()))) {
+        if (SUCCEEDED(OleAcc().CreateStdAccessibleObject(Control, OBJID_CLIENT, __uuidof(IAccessible),
+                                                         Inner.PutVoid()))) {
             try {
                 auto* Proxy = new TProxy(Inner.Get(), *reinterpret_cast<const TTexts*>(Data));
-                const LRESULT Result = LresultFromObject(__uuidof(IAccessible), WParam, Proxy);
+                const LRESULT Result = OleAcc().LresultFromObject(__uuidof(IAccessible), WParam, Proxy);
                 Proxy->Release();
                 return Result;
             } catch (...) {

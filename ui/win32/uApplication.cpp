@@ -26,13 +26,24 @@ TApplication::~TApplication()
 int TApplication::Run(HWND MainWindow)
 {
     MSG Message;
-    while (GetMessageW(&Message, nullptr, 0, 0) > 0) {
-        if (IsWindow(MainWindow) && IsDialogMessageW(MainWindow, &Message))
-            continue;
-        TranslateMessage(&Message);
-        DispatchMessageW(&Message);
-    }
+    while (GetMessageW(&Message, nullptr, 0, 0) > 0)
+        ProcessMessage(MainWindow, Message);
     return static_cast<int>(Message.wParam);
+}
+
+void TApplication::ProcessMessage(HWND MainWindow, const MSG& Message)
+{
+    // A main window closes from its close box or with Alt+F4, never on Esc.
+    // Yet under the dialog manager the multi-line log answers Esc with
+    // WM_CLOSE to its parent, so the key goes to no one.
+    if (Message.message == WM_KEYDOWN && Message.wParam == VK_ESCAPE && IsWindow(MainWindow) &&
+        (Message.hwnd == MainWindow || IsChild(MainWindow, Message.hwnd)))
+        return;
+    MSG Copy = Message;
+    if (IsWindow(MainWindow) && IsDialogMessageW(MainWindow, &Copy))
+        return;
+    TranslateMessage(&Copy);
+    DispatchMessageW(&Copy);
 }
 
 String TApplication::Title()

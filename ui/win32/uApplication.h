@@ -17,6 +17,10 @@ public:
     // Runs the message loop until the main window is closed, with Tab and
     // Shift+Tab moving between its controls; returns the exit code.
     static int Run(HWND MainWindow);
+    // What the loop does with one message: Esc to the window goes nowhere,
+    // Tab and the dialog keys to the dialog manager, the rest to the
+    // window it is for.
+    static void ProcessMessage(HWND MainWindow, const MSG& Message);
 
     // The caption of the error box, from the executable's name.
     static String Title();

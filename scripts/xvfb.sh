@@ -1,0 +1,29 @@
+# Sourced: start_xvfb WxHxD starts an X server without a screen on a display
+# that no one uses (the server picks the number itself), waits until it
+# takes clients and exports DISPLAY; $xvfb is its process. When it does not
+# come up, it says so with the server's own words and fails.
+
+start_xvfb() {
+    local number log
+    number=$(mktemp)
+    log=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$number" >"$log" 2>&1 &
+    xvfb=$!
+    # The number is written once the server is ready for clients.
+    for _ in $(seq 100); do
+        [ -s "$number" ] && break
+        kill -0 "$xvfb" 2>/dev/null || break
+        sleep 0.1
+    done
+    local n
+    n=$(tr -dc 0-9 <"$number")
+    rm -f "$number"
+    if [ -z "$n" ]; then
+        echo "Xvfb did not come up:" >&2
+        cat "$log" >&2
+        rm -f "$log"
+        return 1
+    fi
+    rm -f "$log"
+    export DISPLAY=":$n"
+}
