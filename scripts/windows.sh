@@ -255,3 +255,51 @@ for arch in "${arches[@]}"; do
         wineserver -k || true
     )
 done
+
+# Windows looks beside a program first for every DLL that is no KnownDLL,
+# and a portable program is unpacked where downloads land. Stand-ins for
+# such DLLs that the program uses (the common controls, which it imports
+# through its manifest, and Active Accessibility, which it loads itself)
+# go beside it, and Wine is told to prefer what lies beside a program for
+# their names, as Windows does. A program that loads them by name shows
+# that the planting takes; the program itself, started and run through
+# both dialogs and asked by a screen reader, must load none of them.
+planted=(oleacc.dll comctl32.dll)
+for arch in "${arches[@]}"; do
+    echo "== DLLs planted beside speech-extractor.exe ($arch)"
+    (
+        plant="$work/plant-$arch"
+        mkdir -p "$plant/out"
+        cp "${build[$arch]}/ui/win32/speech-extractor.exe" "$plant/"
+        cp "${build[$arch]}"/tests/planted/* "$plant/"
+        # The probe only looks from outside: the x64 one serves both.
+        probe=build-win64/tests/win_probe.exe
+        native=$(IFS=,; echo "${planted[*]%.dll}")
+        export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;$native=n,b"
+        wine "$plant/load_by_name.exe" "${planted[@]}" >/dev/null
+        for dll in "${planted[@]}"; do
+            [ -e "$plant/$dll.loaded" ] || { echo "a program that loads $dll by name did not get the planted one"; exit 1; }
+        done
+        rm "$plant"/*.loaded
+        wine "$plant/speech-extractor.exe" >/dev/null 2>&1 &
+        main=$(await '^Brinmoor Vadaze Speech Extractor$')
+        eval "$(xdotool getwindowgeometry --shell "$main")"
+        xdotool mousemove $((X + 150)) $((Y + 40)) click 1
+        await '^Open$' >/dev/null
+        sleep 0.5
+        xdotool type --delay 10 "$(winpath "$work/monster.sou")"
+        xdotool key Return
+        await '^Choose a folder to save the speech files into$' >/dev/null
+        sleep 0.5
+        xdotool type --delay 10 "$(winpath "$plant/out")"
+        xdotool key Return
+        await_log '^All done!'
+        [ "$(ls "$plant/out" | wc -l)" -eq 12 ] || { echo "expected 12 WAVE files"; exit 1; }
+        note=$(wine "$probe" --note | tr -d '\r') || true
+        wineserver -k || true
+        loaded=$(cd "$plant" && ls -- *.loaded 2>/dev/null) || true
+        [ -z "$loaded" ] || { echo "the program loaded a planted DLL:" $loaded; exit 1; }
+        [ "$note" = "Then choose where to save the files" ] || { echo "a screen reader read the note as '$note'"; exit 1; }
+        echo "started, run through both dialogs and read by a screen reader, it loaded no planted DLL: ok"
+    )
+done

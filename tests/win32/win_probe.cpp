@@ -2,8 +2,11 @@
 // window that is open on this desktop; exits 1 when there is none.
 // win_probe --desktop: prints the folder that holds the desktop's files,
 // the root of the browse dialog.
+// win_probe --note: prints the button's description as a screen reader
+// reads it, which makes the program answer from its accessibility code.
 
 #include <windows.h>
+#include <oleacc.h>
 #include <shlobj.h>
 
 #include <cstdio>
@@ -37,6 +40,24 @@ int wmain(int argc, wchar_t** argv)
         return 0;
     }
     HWND Window = FindWindowW(L"TfrmMain", nullptr);
+    if (argc == 2 && std::wcscmp(argv[1], L"--note") == 0) {
+        HWND Button = Window ? FindWindowExW(Window, nullptr, L"Button", nullptr) : nullptr;
+        IAccessible* Object = nullptr;
+        if (!Button || FAILED(CoInitialize(nullptr)) ||
+            FAILED(AccessibleObjectFromWindow(Button, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                              reinterpret_cast<void**>(&Object))))
+            return 1;
+        VARIANT Self;
+        Self.vt = VT_I4;
+        Self.lVal = CHILDID_SELF;
+        BSTR Note = nullptr;
+        const bool Read = SUCCEEDED(Object->get_accDescription(Self, &Note)) && Note;
+        if (Read)
+            PrintUtf8(Note);
+        SysFreeString(Note);
+        Object->Release();
+        return Read ? 0 : 1;
+    }
     HWND Log = Window ? FindWindowExW(Window, nullptr, L"Edit", nullptr) : nullptr;
     if (!Log)
         return 1;
