@@ -9,9 +9,13 @@ set(CPACK_PACKAGE_HOMEPAGE_URL "https://speech-extractor.example.org/")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 
 if(WIN32)
-    # Unpack and run: the program, the README and the licence, side by side.
-    install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION . RENAME README.txt)
-    install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
+    # Unpack and run: the program, a short text for its users and the
+    # licence, side by side, with the line ends every Notepad shows.
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/README-windows.txt.in ${PROJECT_BINARY_DIR}/packaging/README.txt
+                   @ONLY NEWLINE_STYLE CRLF)
+    configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/packaging/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+    install(FILES ${PROJECT_BINARY_DIR}/packaging/README.txt ${PROJECT_BINARY_DIR}/packaging/LICENSE.txt
+            DESTINATION .)
     set(CPACK_GENERATOR ZIP)
     # win64 for x64 Windows, win32 for x86 (which 64-bit Windows runs too).
     if(CMAKE_SIZEOF_VOID_P EQUAL 8)

@@ -19,7 +19,7 @@ root=$PWD
 checks=yes
 [ "${1:-}" = --no-checks ] && checks=no
 
-scripts/deps.sh dpkg-dev lintian xvfb xdotool at-spi2-core dbus libglib2.0-bin g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64 wine32:i386 \
+scripts/deps.sh dpkg-dev lintian xvfb xdotool x11-utils at-spi2-core dbus libglib2.0-bin g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64 wine32:i386 \
     googletest fonts-wine
 SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
 export SOURCE_DATE_EPOCH
@@ -53,6 +53,12 @@ for p in "$deb" "${zips[@]}"; do
 done
 (cd dist && sha256sum -- *.deb *.zip >SHA256SUMS)
 cat dist/SHA256SUMS
+# Which commit dist/ holds, for reproduce.sh; none when the tree had changes.
+if [ -z "$(git status --porcelain --untracked-files=no)" ]; then
+    git rev-parse HEAD >build/packaged-commit
+else
+    rm -f build/packaged-commit
+fi
 [ $checks = yes ] || exit 0
 
 work=$(mktemp -d)
@@ -93,6 +99,13 @@ start_xvfb 800x600x24
 mkdir "$work/out"
 source scripts/qt-run.sh
 qt_run "$work/deb/usr/bin/speech-extractor" "$work/monster.sou" "$work/out"
+# The desktop entry names the class X11 gives the window, so a dock can
+# match the window to its launcher and icon.
+entry="$work/deb/usr/share/applications/org.example.SpeechExtractor.desktop"
+wm_class=$(xprop -id "$qt_win" WM_CLASS)
+startup=$(sed -n 's/^StartupWMClass=//p' "$entry")
+[ -n "$startup" ] && [[ $wm_class == *"\"$startup\""* ]] ||
+    { echo "StartupWMClass '$startup' is not the window's class: $wm_class"; exit 1; }
 kill "$qt_app"
 [ "$(ls "$work/out" | wc -l)" -eq 12 ] || { echo "the unpacked program wrote $(ls "$work/out" | wc -l) files, not 12"; exit 1; }
 mkdir "$work/out-driver"
@@ -106,12 +119,20 @@ source scripts/wine-env.sh
 for zip in "${zips[@]}"; do
     echo "== $zip"
     diff -u <(printf '%s\n' LICENSE.txt README.txt speech-extractor.exe) <(cmake -E tar tf "$zip" | sort)
+    name=$(basename "$zip" .zip)
+    mkdir "$work/$name" && (cd "$work/$name" && cmake -E tar xf "$root/$zip")
+    # Texts for users of Notepad: CRLF on every line, and no Markdown.
+    for text in README.txt LICENSE.txt; do
+        [ "$(grep -c $'\r$' "$work/$name/$text")" -eq "$(wc -l <"$work/$name/$text")" ] ||
+            { echo "$text has lines without CRLF"; exit 1; }
+    done
+    head -1 "$work/$name/README.txt" | grep -q "^Speech Extractor $version"$'\r$' ||
+        { echo "README.txt is not the users' text"; exit 1; }
+    ! grep -q '^#\|lintian\|](' "$work/$name/README.txt" || { echo "README.txt holds the developers' text"; exit 1; }
     if [[ $zip == *-win32.zip ]] && [ "$wine_runs_x86" != yes ]; then
         echo "!! this machine's kernel runs no 32-bit code: the x86 program is not started"
         continue
     fi
-    name=$(basename "$zip" .zip)
-    mkdir "$work/$name" && (cd "$work/$name" && cmake -E tar xf "$root/$zip")
     mkdir "$work/alone-$name" && mv "$work/$name/speech-extractor.exe" "$work/alone-$name/"
     (
         export WINEPREFIX="$work/prefix-$name"

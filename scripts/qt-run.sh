@@ -6,10 +6,11 @@
 # program running; $qt_app is its process, $qt_win its window, and X, Y,
 # WIDTH and HEIGHT the window's geometry.
 
-# Waits up to 30 s for a visible window whose name matches; prints its id.
+# Waits up to SECONDS (default 30) for a visible window whose name matches
+# NAME; prints its id.
 qt_await() {
     local id
-    for _ in $(seq 300); do
+    for _ in $(seq $((${2:-30} * 10))); do
         id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1) || true
         [ -n "$id" ] && { echo "$id"; return 0; }
         sleep 0.1
@@ -28,10 +29,11 @@ qt_await_focus() {
     return 1
 }
 
-# Types TEXT into the dialog named NAME once it has the keyboard, then Enter.
+# Types TEXT into the dialog named NAME (or the one whose id is given) once
+# it has the keyboard, then Enter.
 qt_answer() {
-    local dialog
-    dialog=$(qt_await "$1") || return 1
+    local dialog=$3
+    [ -n "$dialog" ] || dialog=$(qt_await "$1") || return 1
     qt_await_focus "$dialog" || return 1
     xdotool type --delay 20 "$2"
     xdotool key Return
@@ -42,10 +44,15 @@ qt_run() {
     "$bin" >/dev/null 2>&1 &
     qt_app=$!
     qt_win=$(qt_await '^Brinmoor Vadaze Speech Extractor$') || return 1
-    qt_await_focus "$qt_win" || return 1
     eval "$(xdotool getwindowgeometry --shell "$qt_win")"
-    xdotool mousemove $((X + 150)) $((Y + 40)) click 1
-    qt_answer '^Open$' "$source" || return 1
+    # A click that comes before the window takes input is lost: click again.
+    local open=
+    for _ in 1 2 3; do
+        xdotool mousemove $((X + 150)) $((Y + 40)) click 1
+        open=$(qt_await '^Open$' 5 2>/dev/null) && break
+    done
+    [ -n "$open" ] || { echo "no file dialog came after three clicks" >&2; return 1; }
+    qt_answer '^Open$' "$source" "$open" || return 1
     qt_answer '^Choose a folder to save the speech files into$' "$out" || return 1
     # Wait until the number of files stays the same for a moment.
     local last=-1 now

@@ -3,12 +3,18 @@
 # fresh clone of this commit, at a path of another depth, later, and with
 # another umask, and compares every package with the one in dist/ byte for
 # byte. A difference names the package and its first differing member.
-#   scripts/reproduce.sh        (builds dist/ first when it is missing)
+#   scripts/reproduce.sh        (builds dist/ first unless it holds this commit's packages)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-[ -f dist/SHA256SUMS ] || scripts/package.sh --no-checks
+# dist/ is taken as it is only when package.sh made it from this very
+# commit, in a tree without changes.
+if [ ! -f dist/SHA256SUMS ] || [ "$(cat build/packaged-commit 2>/dev/null)" != "$(git rev-parse HEAD)" ]; then
+    echo "== dist/ does not hold this commit's packages: making them"
+    scripts/package.sh --no-checks
+    [ -f build/packaged-commit ] || echo "!! the tree has changes: dist/ is not this commit's, and the comparison will say so"
+fi
 other=$(mktemp -d)
 trap 'rm -rf "$other"' EXIT
 clone="$other/a/second/clone"

@@ -471,6 +471,18 @@ TEST_F(MainWindow, TheBrowseDialogRenamesNoFolderOnADoubleClick)
     EXPECT_EQ(Browse.Directory, Q(Keep));
 }
 
+// Docks find the window's launcher and icon by the desktop entry's name
+// (Wayland's app id) or by the window's class (X11).
+TEST(Application, NamesItsDesktopEntryWhichNamesItsWindowClass)
+{
+    const QFileInfo Entry(QStringLiteral(SPEECH_DESKTOP_FILE));
+    EXPECT_EQ(QGuiApplication::desktopFileName() + ".desktop", Entry.fileName());
+    QFile File(Entry.filePath());
+    ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(File.readAll()).split(u'\n').contains("StartupWMClass=speech-extractor"))
+        << "the class Qt gives the window of a program named speech-extractor";
+}
+
 TEST_F(MainWindow, TheButtonWidensAndTheLogKeepsTheBottomAndItsHeight)
 {
     Form.resize(520, 400);

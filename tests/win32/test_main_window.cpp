@@ -379,10 +379,18 @@ TEST_F(Win32Window, TheLogHasTheFocusAndTabMovesBetweenTheControls)
 // message loop: the window stays, with its log.
 TEST_F(Win32Window, EscClosesNothingWhereverTheFocusIs)
 {
+    const auto Key = [&](HWND Control, UINT Message, DWORD Flags) {
+        MSG Key{};
+        Key.hwnd = Control;
+        Key.message = Message;
+        Key.wParam = VK_ESCAPE;
+        Key.lParam = static_cast<LPARAM>(Flags);
+        TApplication::ProcessMessage(Form.Handle, Key);
+    };
     for (HWND Control : {Form.memoLog, Form.btnChooseSource}) {
         SetFocus(Control);
-        TApplication::ProcessMessage(Form.Handle, MSG{Control, WM_KEYDOWN, VK_ESCAPE, 0x00010001, 0, {}});
-        TApplication::ProcessMessage(Form.Handle, MSG{Control, WM_KEYUP, VK_ESCAPE, 0xC0010001, 0, {}});
+        Key(Control, WM_KEYDOWN, 0x00010001);
+        Key(Control, WM_KEYUP, 0xC0010001);
         MSG Message;
         for (int I = 0; I < 100 && PeekMessageW(&Message, nullptr, 0, 0, PM_REMOVE) && Message.message != WM_QUIT;
              ++I)

@@ -4,7 +4,12 @@
 
 #include "uShellRules.h"
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    // Docks and task bars match the window to its desktop entry, and its
+    // icon, by this name (on Wayland it is the window's app id).
+    setDesktopFileName(QStringLiteral("org.example.SpeechExtractor"));
+}
 
 QString TApplication::Title() const
 {
