@@ -125,9 +125,9 @@ TEST(Windows, TheExecutableCarriesItsManifestVersionAndIcon)
     VS_FIXEDFILEINFO* Fixed = nullptr;
     UINT Length = 0;
     ASSERT_TRUE(VerQueryValueW(Info.data(), L"\\", reinterpret_cast<void**>(&Fixed), &Length));
-    EXPECT_EQ(Fixed->dwFileVersionMS, 0x00010000u);
+    EXPECT_EQ(Fixed->dwFileVersionMS, 0x00000001u); // 0.1
     EXPECT_EQ(Fixed->dwFileVersionLS, 0u);
-    EXPECT_EQ(Fixed->dwProductVersionMS, 0x00010000u);
+    EXPECT_EQ(Fixed->dwProductVersionMS, 0x00000001u);
     EXPECT_EQ(Fixed->dwProductVersionLS, 0u);
     DWORD* Translation = nullptr;
     ASSERT_TRUE(VerQueryValueW(Info.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&Translation),
