@@ -32,7 +32,7 @@ qt_await_focus() {
 # Types TEXT into the dialog named NAME (or the one whose id is given) once
 # it has the keyboard, then Enter.
 qt_answer() {
-    local dialog=$3
+    local dialog=${3:-}
     [ -n "$dialog" ] || dialog=$(qt_await "$1") || return 1
     qt_await_focus "$dialog" || return 1
     xdotool type --delay 20 "$2"
