@@ -138,11 +138,7 @@ for zip in "${zips[@]}"; do
         export WINEPREFIX="$work/prefix-$name"
         source scripts/wine-env.sh
         wine "$work/alone-$name/speech-extractor.exe" >/dev/null 2>&1 &
-        for _ in $(seq 150); do
-            xdotool search --onlyvisible --name '^Brinmoor Vadaze Speech Extractor$' >/dev/null 2>&1 && break
-            sleep 0.2
-        done
-        xdotool search --onlyvisible --name '^Brinmoor Vadaze Speech Extractor$' >/dev/null ||
+        x_await '^Brinmoor Vadaze Speech Extractor$' >/dev/null ||
             { echo "the unpacked program opened no window"; exit 1; }
         wineserver -k || true
     )

@@ -6,18 +6,7 @@
 # program running; $qt_app is its process, $qt_win its window, and X, Y,
 # WIDTH and HEIGHT the window's geometry.
 
-# Waits up to SECONDS (default 30) for a visible window whose name matches
-# NAME; prints its id.
-qt_await() {
-    local id
-    for _ in $(seq $((${2:-30} * 10))); do
-        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1) || true
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.1
-    done
-    echo "no window '$1' appeared" >&2
-    return 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
 
 # Waits up to 10 s until window $1 has the keyboard focus.
 qt_await_focus() {
@@ -33,7 +22,7 @@ qt_await_focus() {
 # it has the keyboard, then Enter.
 qt_answer() {
     local dialog=${3:-}
-    [ -n "$dialog" ] || dialog=$(qt_await "$1") || return 1
+    [ -n "$dialog" ] || dialog=$(x_await "$1") || return 1
     qt_await_focus "$dialog" || return 1
     xdotool type --delay 20 "$2"
     xdotool key Return
@@ -43,13 +32,13 @@ qt_run() {
     local bin=$1 source=$2 out=$3
     "$bin" >/dev/null 2>&1 &
     qt_app=$!
-    qt_win=$(qt_await '^Brinmoor Vadaze Speech Extractor$') || return 1
+    qt_win=$(x_await '^Brinmoor Vadaze Speech Extractor$') || return 1
     eval "$(xdotool getwindowgeometry --shell "$qt_win")"
     # A click that comes before the window takes input is lost: click again.
     local open=
     for _ in 1 2 3; do
         xdotool mousemove $((X + 150)) $((Y + 40)) click 1
-        open=$(qt_await '^Open$' 5 2>/dev/null) && break
+        open=$(x_await '^Open$' 5 2>/dev/null) && break
     done
     [ -n "$open" ] || { echo "no file dialog came after three clicks" >&2; return 1; }
     qt_answer '^Open$' "$source" "$open" || return 1

@@ -139,16 +139,9 @@ for arch in "${arches[@]}"; do
 done
 wineserver -k || true
 
+source scripts/xvfb.sh
 # Waits for a visible window whose name matches, up to 30 s; prints its id.
-await() {
-    for _ in $(seq 150); do
-        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1) || true
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.2
-    done
-    echo "no window '$1' appeared" >&2
-    return 1
-}
+await() { x_await "$1" 30; }
 # Waits until the window's log holds N lines (default 1) that match; leaves
 # the log in $work/window-log.
 await_log() {

@@ -1,7 +1,11 @@
-# Sourced: start_xvfb WxHxD starts an X server without a screen on a display
-# that no one uses (the server picks the number itself), waits until it
-# takes clients and exports DISPLAY; $xvfb is its process. When it does not
-# come up, it says so with the server's own words and fails.
+# Sourced: X helpers for the scripts that drive windows.
+#   start_xvfb WxHxD    starts an X server without a screen on a display that
+#                       no one uses (the server picks the number itself),
+#                       waits until it takes clients and exports DISPLAY;
+#                       $xvfb is its process. When it does not come up, it
+#                       says so with the server's own words and fails.
+#   x_await NAME [S]    waits up to S seconds (default 30) for a visible
+#                       window whose name matches NAME; prints its id.
 
 start_xvfb() {
     local number log
@@ -26,4 +30,15 @@ start_xvfb() {
     fi
     rm -f "$log"
     export DISPLAY=":$n"
+}
+
+x_await() {
+    local id
+    for _ in $(seq $((${2:-30} * 10))); do
+        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1) || true
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    echo "no window '$1' appeared" >&2
+    return 1
 }
