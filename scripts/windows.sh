@@ -29,6 +29,8 @@ done
 
 mkdir -p build-wine
 source scripts/wine-env.sh
+# The prefix's own system, whatever version a run cut short left set.
+wine reg delete 'HKCU\Software\Wine' /v Version /f >/dev/null 2>&1 || true
 arches=(x64)
 if [ "$wine_runs_x86" = yes ]; then
     arches+=(x86)

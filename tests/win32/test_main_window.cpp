@@ -422,7 +422,10 @@ TEST_F(Win32Window, ScreenReadersGetNamesAndTheNote)
         return Result;
     };
     EXPECT_EQ(Read(Form.btnChooseSource, &IAccessible::get_accName), L"Select the monster.sou file");
-    EXPECT_EQ(Read(Form.btnChooseSource, &IAccessible::get_accDescription), L"Then choose where to save the files");
+    // The note, where the button has one: the window was made before the
+    // test's hook, with the system's own version.
+    EXPECT_EQ(Read(Form.btnChooseSource, &IAccessible::get_accDescription),
+              RealOsMajorVersion() >= 6 ? L"Then choose where to save the files" : L"");
     EXPECT_EQ(Read(Form.memoLog, &IAccessible::get_accName), L"Log");
 
     // The top level is the system's own window object, named with the
