@@ -151,10 +151,10 @@ using TCreateStdAccessibleObject = HRESULT(WINAPI*)(HWND, LONG, REFIID, void**);
 using TLresultFromObject = LRESULT(WINAPI*)(REFIID, WPARAM, LPUNKNOWN);
 
 struct TOleAcc {
+    HMODULE Module = SystemLibrary::Load(L"oleacc.dll");
     TCreateStdAccessibleObject CreateStdAccessibleObject =
-        SystemLibrary::Function<TCreateStdAccessibleObject>(L"oleacc.dll", "CreateStdAccessibleObject");
-    TLresultFromObject LresultFromObject =
-        SystemLibrary::Function<TLresultFromObject>(L"oleacc.dll", "LresultFromObject");
+        SystemLibrary::Function<TCreateStdAccessibleObject>(Module, "CreateStdAccessibleObject");
+    TLresultFromObject LresultFromObject = SystemLibrary::Function<TLresultFromObject>(Module, "LresultFromObject");
 };
 
 const TOleAcc& OleAcc()

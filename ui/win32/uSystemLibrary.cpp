@@ -12,7 +12,7 @@ constexpr DWORD LoadWithAlteredSearchPath = 0x00000008;
 
 template <typename TFunc> TFunc Kernel32Function(const char* Name)
 {
-    return reinterpret_cast<TFunc>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), Name)));
+    return Function<TFunc>(GetModuleHandleW(L"kernel32.dll"), Name);
 }
 
 } // namespace

@@ -20,10 +20,9 @@ void RestrictDllSearch();
 // the process's life; nullptr when there is none.
 HMODULE Load(const wchar_t* Name);
 
-// The function Name of the system DLL Library, or nullptr.
-template <typename TFunc> TFunc Function(const wchar_t* Library, const char* Name)
+// The function Name of a loaded DLL, or nullptr (also for no DLL).
+template <typename TFunc> TFunc Function(HMODULE Module, const char* Name)
 {
-    HMODULE Module = Load(Library);
     return Module ? reinterpret_cast<TFunc>(reinterpret_cast<void*>(GetProcAddress(Module, Name))) : nullptr;
 }
 
