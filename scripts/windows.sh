@@ -179,6 +179,18 @@ pick_in_browse_dialog() {
     sleep 0.3
     xdotool key Return
 }
+# Clicks the button of the program's window ($main).
+click_button() {
+    eval "$(xdotool getwindowgeometry --shell "$main")"
+    xdotool mousemove $((X + 150)) $((Y + 40)) click 1
+}
+# Types TEXT into the dialog named NAME once it is there, and confirms.
+answer_dialog() {
+    await "$1" >/dev/null
+    sleep 0.5
+    xdotool type --delay 10 "$2"
+    xdotool key Return
+}
 # Drags FILE... from drag_source onto the window's log ($main); prints how
 # the drop ended, "copy" or "none".
 drag_onto_window() {
@@ -213,12 +225,8 @@ for arch in "${arches[@]}"; do
 
         sample=$(winpath "$work/monster.sou")
         main=$(await '^Brinmoor Vadaze Speech Extractor$')
-        eval "$(xdotool getwindowgeometry --shell "$main")"
-        xdotool mousemove $((X + 150)) $((Y + 40)) click 1
-        await '^Open$' >/dev/null
-        sleep 0.5
-        xdotool type --delay 10 "$sample"
-        xdotool key Return
+        click_button
+        answer_dialog '^Open$' "$sample"
         pick_in_browse_dialog
         await_log '^All done!'
         printf '%s\n' "$stars" "Opened $sample" "$expected_lines" >"$work/expected-tail"
@@ -278,16 +286,9 @@ for arch in "${arches[@]}"; do
         rm "$plant"/*.loaded
         wine "$plant/speech-extractor.exe" >/dev/null 2>&1 &
         main=$(await '^Brinmoor Vadaze Speech Extractor$')
-        eval "$(xdotool getwindowgeometry --shell "$main")"
-        xdotool mousemove $((X + 150)) $((Y + 40)) click 1
-        await '^Open$' >/dev/null
-        sleep 0.5
-        xdotool type --delay 10 "$(winpath "$work/monster.sou")"
-        xdotool key Return
-        await '^Choose a folder to save the speech files into$' >/dev/null
-        sleep 0.5
-        xdotool type --delay 10 "$(winpath "$plant/out")"
-        xdotool key Return
+        click_button
+        answer_dialog '^Open$' "$(winpath "$work/monster.sou")"
+        answer_dialog '^Choose a folder to save the speech files into$' "$(winpath "$plant/out")"
         await_log '^All done!'
         [ "$(ls "$plant/out" | wc -l)" -eq 12 ] || { echo "expected 12 WAVE files"; exit 1; }
         note=$(wine "$probe" --note | tr -d '\r') || true
