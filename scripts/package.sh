@@ -130,7 +130,7 @@ for zip in "${zips[@]}"; do
         { echo "README.txt is not the users' text"; exit 1; }
     ! grep -q '^#\|lintian\|](' "$work/$name/README.txt" || { echo "README.txt holds the developers' text"; exit 1; }
     if [[ $zip == *-win32.zip ]] && [ "$wine_runs_x86" != yes ]; then
-        echo "!! this machine's kernel runs no 32-bit code: the x86 program is not started"
+        echo "!! the x86 program is not started: this machine runs no 32-bit code"
         continue
     fi
     mkdir "$work/alone-$name" && mv "$work/$name/speech-extractor.exe" "$work/alone-$name/"
@@ -138,7 +138,7 @@ for zip in "${zips[@]}"; do
         export WINEPREFIX="$work/prefix-$name"
         source scripts/wine-env.sh
         wine "$work/alone-$name/speech-extractor.exe" >/dev/null 2>&1 &
-        x_await '^Brinmoor Vadaze Speech Extractor$' >/dev/null ||
+        x_await '^Brinmoor Vadaze Speech Extractor$' $((30 * wine_wait_factor)) >/dev/null ||
             { echo "the unpacked program opened no window"; exit 1; }
         wineserver -k || true
     )

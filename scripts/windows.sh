@@ -12,31 +12,38 @@
 #     a user with xdotool through the file dialog and the browse dialog;
 #   - a real OLE drag from another program onto the window.
 # Where the kernel runs no 32-bit code, the x86 programs are built and their
-# imports checked, and the script says that it ran nothing of them.
+# imports checked, and nothing of them runs; SPEECH_X86_EMULATION=1 runs
+# them under qemu-user instead (see wine-env.sh), each start then taking
+# about a minute.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
 scripts/deps.sh g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64 wine32:i386 googletest xvfb xdotool fonts-wine
+mkdir -p build-wine
+source scripts/wine-env.sh
 declare -A toolchain=([x64]=cmake/mingw-w64-x86_64.cmake [x86]=cmake/mingw-w64-i686.cmake)
 declare -A build=([x64]=build-win64 [x86]=build-win32)
 for arch in x64 x86; do
     echo "== build $arch"
     cmake -S . -B "${build[$arch]}" -DCMAKE_TOOLCHAIN_FILE="${toolchain[$arch]}" -DCMAKE_BUILD_TYPE=Release \
-        -DSPEECH_BUILD_BENCH=OFF -DSPEECH_WERROR=ON >/dev/null
+        -DSPEECH_BUILD_BENCH=OFF -DSPEECH_WERROR=ON -DWINE="$root/scripts/wine-loader.sh" >/dev/null
     cmake --build "${build[$arch]}" -j"$(nproc)"
 done
 
-mkdir -p build-wine
-source scripts/wine-env.sh
 # The prefix's own system, whatever version a run cut short left set.
 wine reg delete 'HKCU\Software\Wine' /v Version /f >/dev/null 2>&1 || true
+# Each program goes to the loader of its width, Wine's tools to the 64-bit one.
+for row in "build-win64/ui/win32/speech-extractor.exe /usr/lib/wine/wine64" \
+    "build-win32/ui/win32/speech-extractor.exe /usr/lib/wine/wine" "winepath /usr/lib/wine/wine64"; do
+    read -r program loader <<<"$row"
+    [ "$(wine --loader-for "$program")" = "$loader" ] || { echo "$program would not go to $loader"; exit 1; }
+done
 arches=(x64)
 if [ "$wine_runs_x86" = yes ]; then
     arches+=(x86)
+    [ "$wine_emulated" = no ] || echo "== x86 under qemu-user: waits are $wine_wait_factor times as long"
 else
-    echo "!! this machine's kernel runs no 32-bit code: the x86 programs are built and their imports"
-    echo "!! checked, but none of them runs here"
     ctest --test-dir build-win32 -R imports --output-on-failure
 fi
 
@@ -72,7 +79,7 @@ fi
 
 for arch in "${arches[@]}"; do
     echo "== tests $arch"
-    ctest --test-dir "${build[$arch]}" --output-on-failure
+    ctest --test-dir "${build[$arch]}" --output-on-failure --timeout $((300 * wine_wait_factor))
 done
 
 # The window on each system it is made for. The prefix tells programs the
@@ -142,12 +149,16 @@ done
 wineserver -k || true
 
 source scripts/xvfb.sh
-# Waits for a visible window whose name matches, up to 30 s; prints its id.
-await() { x_await "$1" 30; }
+# The probe only looks at the window from outside, so the x64 one serves
+# both programs: an x86 one would cost a minute a call under emulation.
+probe=build-win64/tests/win_probe.exe
+# Waits for a visible window whose name matches, up to 30 s (times the wait
+# factor); prints its id.
+await() { x_await "$1" $((30 * wine_wait_factor)); }
 # Waits until the window's log holds N lines (default 1) that match; leaves
 # the log in $work/window-log.
 await_log() {
-    for _ in $(seq 150); do
+    for _ in $(seq $((150 * wine_wait_factor))); do
         wine "$probe" 2>/dev/null | tr -d '\r' >"$work/window-log" || true
         [ "$(grep -c "$1" "$work/window-log")" -ge "${2:-1}" ] && return 0
         sleep 0.2
@@ -218,7 +229,6 @@ for arch in "${arches[@]}"; do
         [ -L "$desktop" ] && rm "$desktop"
         mkdir -p "$desktop/speech-out"
         wineserver -w
-        probe="${build[$arch]}/tests/win_probe.exe"
         mkdir "$work/app-$arch"
         cp "${build[$arch]}/ui/win32/speech-extractor.exe" "$work/app-$arch/"
         wine "$work/app-$arch/speech-extractor.exe" >/dev/null 2>&1 &
@@ -275,8 +285,6 @@ for arch in "${arches[@]}"; do
         mkdir -p "$plant/out"
         cp "${build[$arch]}/ui/win32/speech-extractor.exe" "$plant/"
         cp "${build[$arch]}"/tests/planted/* "$plant/"
-        # The probe only looks from outside: the x64 one serves both.
-        probe=build-win64/tests/win_probe.exe
         native=$(IFS=,; echo "${planted[*]%.dll}")
         export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;$native=n,b"
         wine "$plant/load_by_name.exe" "${planted[@]}" >/dev/null

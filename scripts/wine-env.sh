@@ -1,33 +1,87 @@
 # Sourced by the Windows scripts: a Wine prefix of the build's own, made
-# ready for headless windows, and an X server for it when there is none.
+# ready for headless windows, and an X server for it when there is none;
+# `wine` on the PATH is scripts/wine-loader.sh, which gives each program the
+# loader of its width.
 #   WINEPREFIX   default build-wine/prefix
 #   WINE_DPI     screen DPI of the prefix, default 96
 # Debian's Wine doesn't look in /usr/share/wine/fonts, so Tahoma and the
 # title-bar glyphs are copied in; Xvfb runs no window manager, so Wine is
 # told to manage its own windows.
 
-# Debian's wine wrapper takes the 32-bit loader whenever wine32 is
-# installed, also where the kernel runs no 32-bit code (some virtual
-# machines): there the 64-bit loader is called directly, and
-# wine_runs_x86=no tells the scripts that 32-bit programs can't run.
-if /usr/lib/wine/wine --version >/dev/null 2>&1; then
-    wine_runs_x86=yes
-else
-    wine_runs_x86=no
+# 32-bit programs run natively where the kernel runs 32-bit code. Where it
+# doesn't, qemu-user can run them: SPEECH_X86_EMULATION=1, as root, installs
+# qemu-user-static and registers it for i386 programs. That is not the
+# default, because 32-bit Wine is not sound under qemu-user 7.2: qemu keeps
+# one descriptor table for all of a process's threads, and Wine keeps each
+# thread's TEB in one TLS slot of it, rewritten for every new thread; a
+# thread that reloads %fs after another one started (an exception being
+# dispatched, a signal) goes on with the newest thread's TEB.
+#   wine_runs_x86      yes or no
+#   wine_emulated      yes when 32-bit code runs under emulation
+#   wine_wait_factor   how many times longer a wait for a program may be:
+#                      an emulated 32-bit Wine process takes about a minute
+#                      to start
+if [ -z "${wine_runs_x86:-}" ]; then
     mkdir -p "$PWD/build-wine/bin"
-    for wine_loader_name in wine wine-stable; do
-        printf '#!/bin/sh\nexec /usr/lib/wine/wine64 "$@"\n' >"$PWD/build-wine/bin/$wine_loader_name"
-        chmod +x "$PWD/build-wine/bin/$wine_loader_name"
-    done
-    unset wine_loader_name
-    export PATH="$PWD/build-wine/bin:$PATH" WINELOADER=/usr/lib/wine/wine64
+    # The smallest static i386 ELF program: _exit(0) by int 0x80.
+    printf '\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00\x01\x00\x00\x00\x54\x80\x04\x08'\
+'\x34\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x34\x00\x20\x00\x01\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00'\
+'\x00\x00\x00\x00\x00\x80\x04\x08\x00\x80\x04\x08\x5b\x00\x00\x00\x5b\x00\x00\x00\x05\x00\x00\x00\x00\x10\x00\x00'\
+'\x31\xdb\x31\xc0\x40\xcd\x80' >"$PWD/build-wine/bin/exit32"
+    chmod +x "$PWD/build-wine/bin/exit32"
+    binfmt=/proc/sys/fs/binfmt_misc
+    wine_runs_x86=no wine_emulated=no
+    if "$PWD/build-wine/bin/exit32" 2>/dev/null; then
+        wine_runs_x86=yes
+        grep -qsx enabled "$binfmt/qemu-i386" && wine_emulated=yes
+    elif [ "${SPEECH_X86_EMULATION:-}" = 1 ] && [ "$(id -u)" -eq 0 ]; then
+        "$(dirname "${BASH_SOURCE[0]}")/deps.sh" qemu-user-static
+        [ -e "$binfmt/register" ] || mount -t binfmt_misc binfmt_misc "$binfmt" 2>/dev/null || true
+        # The i386 ELF executable's magic and mask, as binfmt-support has
+        # them; F opens the emulator now, so that it serves in any mount
+        # namespace and chroot.
+        [ -e "$binfmt/qemu-i386" ] || printf '%s' ':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386-static:F' \
+            >"$binfmt/register" 2>/dev/null || true
+        "$PWD/build-wine/bin/exit32" 2>/dev/null && wine_runs_x86=yes wine_emulated=yes
+    fi
+    if [ "$wine_emulated" = yes ] && [ "${SPEECH_X86_EMULATION:-}" != 1 ]; then
+        wine_runs_x86=no wine_emulated=no
+        echo "!! 32-bit code runs here only under qemu-user, where 32-bit Wine is not sound: x64 only"
+    elif [ "$wine_runs_x86" = no ]; then
+        echo "!! this machine runs no 32-bit code: x64 only (SPEECH_X86_EMULATION=1, as root, tries qemu-user)"
+    fi
+    wine_wait_factor=1
+    [ "$wine_emulated" = yes ] && wine_wait_factor=6
+    export wine_runs_x86 wine_emulated wine_wait_factor
 fi
+
+# Each program to the loader of its own width.
+mkdir -p "$PWD/build-wine/bin"
+for wine_loader_name in wine wine-stable; do
+    cp "$(dirname "${BASH_SOURCE[0]}")/wine-loader.sh" "$PWD/build-wine/bin/$wine_loader_name"
+done
+unset wine_loader_name
+case ":$PATH:" in *":$PWD/build-wine/bin:"*) ;; *) export PATH="$PWD/build-wine/bin:$PATH" ;; esac
+export WINELOADER=/usr/lib/wine/wine64
 
 export WINEPREFIX=${WINEPREFIX:-$PWD/build-wine/prefix}
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    wineboot -i >/dev/null 2>&1 || true
-    wineserver -w
+# A prefix booted while 32-bit code could not run has no 32-bit system:
+# it is made anew. Every prefix is a copy of one booted once, which is as
+# fresh as a new one and, under emulation, minutes quicker.
+wine_prefix_ready() {
+    [ -f "$1/system.reg" ] && { [ "$wine_runs_x86" = no ] || [ -f "$1/drive_c/windows/syswow64/kernel32.dll" ]; }
+}
+if ! wine_prefix_ready "$WINEPREFIX"; then
+    wine_template="$PWD/build-wine/prefix-template"
+    if ! wine_prefix_ready "$wine_template"; then
+        rm -rf "$wine_template"
+        WINEPREFIX="$wine_template" wineboot -i >/dev/null 2>&1 || true
+        WINEPREFIX="$wine_template" wineserver -w
+    fi
+    rm -rf "$WINEPREFIX"
+    cp -a "$wine_template" "$WINEPREFIX"
+    unset wine_template
 fi
 mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
 cp -n /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
