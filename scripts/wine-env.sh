@@ -12,10 +12,10 @@
 # doesn't, qemu-user can run them: SPEECH_X86_EMULATION=1, as root, installs
 # qemu-user-static and registers it for i386 programs. That is not the
 # default, because 32-bit Wine is not sound under qemu-user 7.2: qemu keeps
-# one descriptor table for all of a process's threads, and Wine keeps each
-# thread's TEB in one TLS slot of it, rewritten for every new thread; a
-# thread that reloads %fs after another one started (an exception being
-# dispatched, a signal) goes on with the newest thread's TEB.
+# one descriptor table for all of a process's threads, and Wine points %fs
+# at each thread's TEB through one TLS slot of it, rewritten for every new
+# thread; a thread that reloads %fs after another one started (an exception
+# being dispatched, a signal) goes on with the newest thread's TEB.
 #   wine_runs_x86      yes or no
 #   wine_emulated      yes when 32-bit code runs under emulation
 #   wine_wait_factor   how many times longer a wait for a program may be:
