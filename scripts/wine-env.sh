@@ -66,13 +66,17 @@ export WINELOADER=/usr/lib/wine/wine64
 
 export WINEPREFIX=${WINEPREFIX:-$PWD/build-wine/prefix}
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-# A prefix booted while 32-bit code could not run has no 32-bit system:
-# it is made anew. Every prefix is a copy of one booted once, which is as
-# fresh as a new one and, under emulation, minutes quicker.
+# A prefix of ours booted while 32-bit code could not run has no 32-bit
+# system: it is made anew (a prefix of anyone else's is left as it is).
+# Every new prefix is a copy of one booted once, which is as fresh as a
+# new one and, under emulation, minutes quicker.
 wine_prefix_ready() {
     [ -f "$1/system.reg" ] && { [ "$wine_runs_x86" = no ] || [ -f "$1/drive_c/windows/syswow64/kernel32.dll" ]; }
 }
-if ! wine_prefix_ready "$WINEPREFIX"; then
+wine_prefix_ours() {
+    [ ! -e "$1/system.reg" ] || [[ $1/ == "$PWD/build-wine/"* ]]
+}
+if ! wine_prefix_ready "$WINEPREFIX" && wine_prefix_ours "$WINEPREFIX"; then
     wine_template="$PWD/build-wine/prefix-template"
     if ! wine_prefix_ready "$wine_template"; then
         rm -rf "$wine_template"
