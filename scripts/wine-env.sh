@@ -21,8 +21,8 @@
 #   wine_wait_factor   how many times longer a wait for a program may be:
 #                      an emulated 32-bit Wine process takes about a minute
 #                      to start
+mkdir -p "$PWD/build-wine/bin"
 if [ -z "${wine_runs_x86:-}" ]; then
-    mkdir -p "$PWD/build-wine/bin"
     # The smallest static i386 ELF program: _exit(0) by int 0x80.
     printf '\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00\x01\x00\x00\x00\x54\x80\x04\x08'\
 '\x34\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x34\x00\x20\x00\x01\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00'\
@@ -56,7 +56,6 @@ if [ -z "${wine_runs_x86:-}" ]; then
 fi
 
 # Each program to the loader of its own width.
-mkdir -p "$PWD/build-wine/bin"
 for wine_loader_name in wine wine-stable; do
     cp "$(dirname "${BASH_SOURCE[0]}")/wine-loader.sh" "$PWD/build-wine/bin/$wine_loader_name"
 done
