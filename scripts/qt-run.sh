@@ -32,7 +32,7 @@ qt_run() {
     local bin=$1 source=$2 out=$3
     "$bin" >/dev/null 2>&1 &
     qt_app=$!
-    qt_win=$(x_await '^Brinmoor Vadaze Speech Extractor$') || return 1
+    qt_win=$(x_await "$x_main_window") || return 1
     eval "$(xdotool getwindowgeometry --shell "$qt_win")"
     # A click that comes before the window takes input is lost: click again.
     local open=

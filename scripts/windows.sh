@@ -234,7 +234,7 @@ for arch in "${arches[@]}"; do
         wine "$work/app-$arch/speech-extractor.exe" >/dev/null 2>&1 &
 
         sample=$(winpath "$work/monster.sou")
-        main=$(await '^Brinmoor Vadaze Speech Extractor$')
+        main=$(await "$x_main_window")
         click_button
         answer_dialog '^Open$' "$sample"
         pick_in_browse_dialog
@@ -293,7 +293,7 @@ for arch in "${arches[@]}"; do
         done
         rm "$plant"/*.loaded
         wine "$plant/speech-extractor.exe" >/dev/null 2>&1 &
-        main=$(await '^Brinmoor Vadaze Speech Extractor$')
+        main=$(await "$x_main_window")
         click_button
         answer_dialog '^Open$' "$(winpath "$work/monster.sou")"
         answer_dialog '^Choose a folder to save the speech files into$' "$(winpath "$plant/out")"

@@ -6,6 +6,9 @@
 #                       says so with the server's own words and fails.
 #   x_await NAME [S]    waits up to S seconds (default 30) for a visible
 #                       window whose name matches NAME; prints its id.
+#   x_main_window       the pattern for the program's window: its caption.
+
+x_main_window='^Brinmoor Vadaze Speech Extractor$'
 
 start_xvfb() {
     local number log
