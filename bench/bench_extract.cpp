@@ -30,6 +30,7 @@
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
+#include <string>
 #include <vector>
 
 #include "TDriverRun.h"

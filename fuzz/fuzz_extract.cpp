@@ -5,12 +5,14 @@
 // the bytes that follow its header. A broken promise aborts, which libFuzzer
 // reports with the input that did it.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "TLineExtractor.h"
 #include "TTempDir.h"

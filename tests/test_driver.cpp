@@ -5,6 +5,10 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 #include <sys/wait.h>
 
 #include "TSouBuilder.h"

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "TTempDir.h"
 #include "uExceptions.h"

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "TLineExtractor.h"
 #include "TSouBuilder.h"

@@ -1,6 +1,7 @@
 #include "TModalScript.h"
 
 #include <QApplication>
+#include <utility>
 
 TModalScript::TModalScript(std::vector<TStep> Steps) : FSteps(std::move(Steps))
 {

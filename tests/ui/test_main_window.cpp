@@ -19,6 +19,9 @@
 #include <QTextBlock>
 #include <QTreeView>
 #include <filesystem>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "TModalScript.h"
 #include "TSouBuilder.h"

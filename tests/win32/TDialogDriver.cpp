@@ -1,6 +1,7 @@
 #include "TDialogDriver.h"
 
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 

@@ -10,7 +10,9 @@
 #include <shlobj.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TDialogDriver.h"
