@@ -6,7 +6,7 @@ cmake_minimum_required(VERSION 3.25)
 string(REGEX MATCH "^[0-9]+\\.[0-9]+" SHORT "${VERSION}")
 set(CHECKS
     "ui/common/uShellTexts.cpp|u\"Version ${SHORT}\""
-    "metainfo/org.example.SpeechExtractor.metainfo.xml|<release version=\"${VERSION}\""
+    "metainfo/org.example.SpeechExtractor.metainfo.xml.in|<release version=\"${VERSION}\""
     "packaging/speech-extractor.1|\"speech-extractor ${VERSION}\"")
 foreach(CHECK IN LISTS CHECKS)
     string(REPLACE "|" ";" PARTS "${CHECK}")
