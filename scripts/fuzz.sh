@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer harness with clang, ASan and UBSan, and runs it on the
-# seed corpus for a while; any finding fails the run.
+# Builds the libFuzzer harness with the system's clang, ASan and UBSan, and
+# runs it on the seed corpus for a while; any finding fails the run.
 #   scripts/fuzz.sh [SECONDS]     default 60
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 
-scripts/deps.sh clang-14 libclang-rt-14-dev
-CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPEECH_FUZZ=ON \
+# The system's own clang, whichever release it is, with its fuzzer and
+# sanitizer runtimes and the symbolizer that makes a finding's stack
+# readable.
+scripts/deps.sh clang libclang-rt-dev llvm
+symbolizer=$(command -v llvm-symbolizer) || { echo "no llvm-symbolizer on the PATH"; exit 1; }
+export ASAN_SYMBOLIZER_PATH=$symbolizer UBSAN_SYMBOLIZER_PATH=$symbolizer
+echo "== $(clang++ --version | head -1)"
+CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPEECH_FUZZ=ON \
     -DSPEECH_BUILD_UI=OFF -DSPEECH_BUILD_BENCH=OFF >/dev/null
 cmake --build build-fuzz -j"$(nproc)" --target fuzz_extract
 
