@@ -51,6 +51,37 @@ zips=(dist/speech-extractor-${version}-win64.zip dist/speech-extractor-${version
 for p in "$deb" "${zips[@]}"; do
     [ -f "$p" ] || { echo "missing package $p: $(ls dist)"; exit 1; }
 done
+
+# What CPack leaves to the file system is made independent of it here, so
+# that the packages are the same bytes on ext4, tmpfs or any other.
+staging=$(mktemp -d)
+# CPack adds up the sizes the file system reports for the package's folders
+# too. Installed-Size is counted instead as dpkg-gencontrol counts it: each
+# file in KiB, rounded up, and 1 for each folder, the top one included.
+(
+    cd "$staging" && ar x "$root/$deb" && mkdir control && tar -xzf control.tar.gz -C control
+    size=$(tar -tvzf data.tar.gz | awk '{ n += ($1 ~ /^-/) ? int(($3 + 1023) / 1024) : 1 } END { print n + 1 }')
+    sed -i "s/^Installed-Size: .*/Installed-Size: $size/" control/control
+    members=$(tar -tzf control.tar.gz)
+    # shellcheck disable=SC2086 # the members' names have no spaces
+    tar -C control --format=gnu --owner=0 --group=0 --numeric-owner --mode=0644 --mtime="@$SOURCE_DATE_EPOCH" \
+        -cf - $members | gzip -9n >control.tar.gz
+    rm -f "$root/$deb"
+    ar rcD "$root/$deb" debian-binary control.tar.gz data.tar.gz
+)
+# A zip lists its entries in the order the folder gave them to CPack: sorted
+# here, with the last commit's time in UTC.
+zip_time=$(TZ=UTC date -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S UTC')
+for zip in "${zips[@]}"; do
+    rm -rf "$staging/zip" && mkdir "$staging/zip"
+    (
+        cd "$staging/zip" && cmake -E tar xf "$root/$zip"
+        mapfile -t entries < <(find . -type f -printf '%P\n' | LC_ALL=C sort)
+        rm -f "$root/$zip"
+        TZ=UTC cmake -E tar cf "$root/$zip" --format=zip --mtime="$zip_time" -- "${entries[@]}"
+    )
+done
+rm -rf "$staging"
 (cd dist && sha256sum -- *.deb *.zip >SHA256SUMS)
 cat dist/SHA256SUMS
 # Which commit dist/ holds, for reproduce.sh; none when the tree had changes.

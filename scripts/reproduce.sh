@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Checks that the packages are reproducible: builds them once more from a
-# fresh clone of this commit, at a path of another depth, later, and with
-# another umask, and compares every package with the one in dist/ byte for
-# byte. A difference names the package and its first differing member.
+# fresh clone of this commit and compares every package with the one in
+# dist/ byte for byte. The second clone differs from this tree in all that
+# must not matter: it lies on another kind of file system (a tmpfs when this
+# tree is on a disk, a disk when it is on a tmpfs), at a path of another
+# depth, is checked out with umask 077 (so its sources have other modes) and
+# is built later. A difference names the package and its first differing
+# member.
 #   scripts/reproduce.sh        (builds dist/ first unless it holds this commit's packages)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,13 +19,39 @@ if [ ! -f dist/SHA256SUMS ] || [ "$(cat build/packaged-commit 2>/dev/null)" != "
     scripts/package.sh --no-checks
     [ -f build/packaged-commit ] || echo "!! the tree has changes: dist/ is not this commit's, and the comparison will say so"
 fi
-other=$(mktemp -d)
-trap 'rm -rf "$other"' EXIT
+
+# Where the second clone goes: on a file system of the other kind.
+fs_type() { stat -f -c %T "$1"; }
+mounted=""
+cleanup() {
+    [ -z "$mounted" ] || umount "$mounted" 2>/dev/null || umount -l "$mounted"
+    rm -rf "$other"
+}
+trap cleanup EXIT
+if [ "$(fs_type "$root")" = tmpfs ]; then
+    for base in /var/tmp "${HOME:-/root}" /var/cache; do
+        [ -d "$base" ] && [ -w "$base" ] && [ "$(fs_type "$base")" != tmpfs ] && break
+    done
+    [ "$(fs_type "$base")" != tmpfs ] || { echo "no folder on a disk to build the second clone in"; exit 1; }
+    other=$(mktemp -d "$base/reproduce.XXXXXX")
+else
+    other=$(mktemp -d)
+    if [ "$(fs_type "$other")" != tmpfs ]; then
+        if mount -t tmpfs -o size=4g,mode=0700 tmpfs "$other" 2>/dev/null; then
+            mounted=$other
+        else
+            # Not root: the system's own tmpfs, where programs may run.
+            rm -rf "$other"
+            other=$(mktemp -d /dev/shm/reproduce.XXXXXX)
+            findmnt -n -o OPTIONS -T /dev/shm | grep -qw noexec &&
+                { echo "no tmpfs to build the second clone in: /dev/shm is noexec and mounting needs root"; exit 1; }
+        fi
+    fi
+fi
 clone="$other/a/second/clone"
-git clone -q --no-local "$root" "$clone"
-git -C "$clone" checkout -q "$(git rev-parse HEAD)"
-echo "== the packages again, in $clone with umask 077"
-(cd "$clone" && umask 077 && scripts/package.sh --no-checks >"$other/log" 2>&1) || {
+(umask 077 && git clone -q --no-local "$root" "$clone" && git -C "$clone" checkout -q "$(git rev-parse HEAD)")
+echo "== the packages again, in $clone ($(fs_type "$clone"); this tree: $(fs_type "$root")), checked out with umask 077"
+(cd "$clone" && scripts/package.sh --no-checks >"$other/log" 2>&1) || {
     tail -30 "$other/log"
     exit 1
 }
