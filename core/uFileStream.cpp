@@ -7,7 +7,7 @@
 TFileStream::TFileStream(const String& FileName, TFileMode Mode)
 {
     const bool Creating = Mode == TFileMode::fmCreate;
-    const OsFile::TOpenResult Opened = Creating ? OsFile::Create(FileName) : OsFile::OpenRead(FileName);
+    const OsFile::TOpenResult Opened = Creating ? OsFile::Calls.Create(FileName) : OsFile::Calls.OpenRead(FileName);
     if (!Opened.Ok) {
         String Text = Creating ? u"Cannot create file \"" : u"Cannot open file \"";
         Text.append(OsFile::FullPath(FileName)).append(u"\". ").append(OsFile::ErrorText(Opened.Error));
@@ -16,15 +16,24 @@ TFileStream::TFileStream(const String& FileName, TFileMode Mode)
         throw EFOpenError(Text);
     }
     FHandle = Opened.Handle;
+    FOpen = true;
 }
 
-TFileStream::~TFileStream() { OsFile::Close(FHandle); }
+TFileStream::~TFileStream() { Close(); }
+
+bool TFileStream::Close()
+{
+    if (!FOpen)
+        return true;
+    FOpen = false;
+    return OsFile::Calls.Close(FHandle);
+}
 
 int32_t TFileStream::Read(void* Buffer, int32_t Count)
 {
-    if (Count <= 0)
+    if (Count <= 0 || !FOpen)
         return 0;
-    const int32_t Done = OsFile::ReadAt(FHandle, Buffer, Count, FPosition);
+    const int32_t Done = OsFile::Calls.ReadAt(FHandle, Buffer, Count, FPosition);
     if (Done <= 0)
         return 0;
     FPosition += Done;
@@ -33,9 +42,9 @@ int32_t TFileStream::Read(void* Buffer, int32_t Count)
 
 int32_t TFileStream::Write(const void* Buffer, int32_t Count)
 {
-    if (Count <= 0)
+    if (Count <= 0 || !FOpen)
         return 0;
-    const int32_t Done = OsFile::WriteAt(FHandle, Buffer, Count, FPosition);
+    const int32_t Done = OsFile::Calls.WriteAt(FHandle, Buffer, Count, FPosition);
     if (Done <= 0)
         return 0;
     FPosition += Done;
@@ -53,4 +62,10 @@ int64_t TFileStream::Seek(int64_t Offset, TSeekOrigin Origin)
     return FPosition;
 }
 
-int64_t TFileStream::Size() { return OsFile::Size(FHandle); }
+int64_t TFileStream::Size()
+{
+    const int64_t Result = FOpen ? OsFile::Calls.Size(FHandle) : -1;
+    if (Result < 0)
+        throw EReadError();
+    return Result;
+}

@@ -23,10 +23,18 @@ public:
     int32_t Read(void* Buffer, int32_t Count) override;
     int32_t Write(const void* Buffer, int32_t Count) override;
     int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+    // Raises EReadError when the system can't tell it: a walk that took an
+    // unknown size for the end would report a whole file it never read.
     int64_t Size() override;
+
+    // Closes the file now rather than at destruction; false when the system
+    // reports a failure, which for a file written may mean lost bytes.
+    // Nothing can be read or written afterwards.
+    bool Close();
 
 private:
     OsFile::THandle FHandle;
+    bool FOpen = false;
     // Where the next read or write happens; seeking past the end is allowed.
     int64_t FPosition = 0;
 };

@@ -42,7 +42,8 @@ int32_t WriteAt(THandle Handle, const void* Buffer, int32_t Count, int64_t Offse
 // Current size of the file, or -1 when it can't be told.
 int64_t Size(THandle Handle);
 
-void Close(THandle Handle);
+// False when the system reports a failure; the handle is gone either way.
+bool Close(THandle Handle);
 
 // Deletes the file of that name; false when the system refused.
 bool Remove(const String& FileName);
@@ -51,5 +52,18 @@ bool Remove(const String& FileName);
 String FullPath(const String& FileName);
 // The operating system's description of the failure, without a line break.
 String ErrorText(TError Error);
+
+// The calls the file streams make, through one table that holds the
+// system's own. A test puts a table of its own in, to count the calls a run
+// makes and to make any one of them fail.
+struct TCalls {
+    TOpenResult (*OpenRead)(const String& FileName);
+    TOpenResult (*Create)(const String& FileName);
+    int32_t (*ReadAt)(THandle Handle, void* Buffer, int32_t Count, int64_t Offset);
+    int32_t (*WriteAt)(THandle Handle, const void* Buffer, int32_t Count, int64_t Offset);
+    int64_t (*Size)(THandle Handle);
+    bool (*Close)(THandle Handle);
+};
+extern TCalls Calls;
 
 } // namespace OsFile

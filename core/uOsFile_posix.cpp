@@ -169,10 +169,12 @@ int64_t Size(THandle Handle)
     return ::fstat(Handle, &Info) == 0 ? static_cast<int64_t>(Info.st_size) : -1;
 }
 
-void Close(THandle Handle)
+bool Close(THandle Handle)
 {
     ForgetReader(Handle);
-    ::close(Handle);
+    // Linux releases the descriptor even when close fails (EINTR too), so
+    // it is never asked again.
+    return ::close(Handle) == 0;
 }
 
 bool Remove(const String& FileName) { return ::unlink(NativeName(FileName).c_str()) == 0; }

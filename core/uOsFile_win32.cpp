@@ -78,7 +78,7 @@ int64_t Size(THandle Handle)
     return GetFileSizeEx(Handle, &Result) ? Result.QuadPart : -1;
 }
 
-void Close(THandle Handle) { CloseHandle(Handle); }
+bool Close(THandle Handle) { return CloseHandle(Handle) != 0; }
 
 bool Remove(const String& FileName) { return DeleteFileW(Wide(FileName)) != 0; }
 

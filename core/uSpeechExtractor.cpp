@@ -2,8 +2,7 @@
 
 #include <cmath>
 
-#include "uFileStream.h"
-#include "uWaveWriter.h"
+#include "uWaveFile.h"
 
 namespace {
 
@@ -17,31 +16,6 @@ public:
 
 private:
     std::unique_ptr<TExplorerFileStream>& FReader;
-};
-
-// An output file that never got its whole header is no WAVE file: unless
-// dismissed once the header is written, it is closed and deleted again.
-class THeaderlessFileRemoval {
-public:
-    THeaderlessFileRemoval(std::unique_ptr<TFileStream>& File, const String& FileName)
-        : FFile(File), FFileName(FileName)
-    {
-    }
-    THeaderlessFileRemoval(const THeaderlessFileRemoval&) = delete;
-    THeaderlessFileRemoval& operator=(const THeaderlessFileRemoval&) = delete;
-    ~THeaderlessFileRemoval()
-    {
-        if (FDismissed)
-            return;
-        FFile.reset(); // closed first: Windows deletes no open file
-        OsFile::Remove(FFileName);
-    }
-    void Dismiss() { FDismissed = true; }
-
-private:
-    std::unique_ptr<TFileStream>& FFile;
-    const String& FFileName;
-    bool FDismissed = false;
 };
 
 // Rate, codec and samples are counted in the block length; the block
@@ -119,12 +93,9 @@ void TSpeechExtractor::ExtractEntry(int32_t EntryLength, const String& FileName)
     }
 
     {
-        auto Dest = std::make_unique<TFileStream>(FileName, TFileMode::fmCreate);
-        THeaderlessFileRemoval Removal(Dest, FileName);
-        TWaveStream Wave(Dest.get(), 1, 8, Rate);
-        Removal.Dismiss();
-        Wave.CopyFrom(*MonsterFile, static_cast<int64_t>(BlockLength) - RateAndCodecBytes);
-        Wave.Finish();
+        TWaveFile Dest(FileName, 1, 8, Rate);
+        Dest.Wave().CopyFrom(*MonsterFile, static_cast<int64_t>(BlockLength) - RateAndCodecBytes);
+        Dest.Close();
     }
 
     if (static_cast<int64_t>(BlockLength) + TypeAndLengthBytes < EntryLength) {

@@ -20,7 +20,7 @@ TWaveStream::TWaveStream(TStream* Dest, int32_t Channels, int32_t Bits, int32_t 
 
 TWaveStream::~TWaveStream()
 {
-    if (FFinished)
+    if (FFinishTried)
         return;
     try {
         Finish();
@@ -75,11 +75,12 @@ int64_t TWaveStream::CopyFrom(TStream& Source, int64_t Count)
 
 void TWaveStream::Finish()
 {
-    FFinished = true;
+    FFinishTried = true;
     const int64_t Here = FDest->Position();
     if (FDest->Seek(FStartOfs, TSeekOrigin::soBeginning) != FStartOfs)
         throw EWriteError();
     const auto Bytes = FWaveHeader.Bytes();
     FDest->WriteBuffer(Bytes.data(), Bytes.size());
+    FFinished = true;
     FDest->SetPosition(Here);
 }

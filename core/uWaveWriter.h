@@ -39,8 +39,11 @@ public:
     int64_t CopyFrom(TStream& Source, int64_t Count);
 
     // Rewrites the header with the final sizes and puts the destination's
-    // position back; raises EWriteError when that fails.
+    // position back; raises EWriteError when that fails. It is tried once:
+    // the destructor does not try again after a failure.
     void Finish();
+    // The final header is on the destination: it counts every byte after it.
+    bool Finished() const { return FFinished; }
 
     const TWaveHeader& Header() const { return FWaveHeader; }
 
@@ -48,5 +51,6 @@ private:
     TStream* FDest;
     int64_t FStartOfs;
     TWaveHeader FWaveHeader;
+    bool FFinishTried = false;
     bool FFinished = false;
 };

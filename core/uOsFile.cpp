@@ -1,0 +1,7 @@
+#include "uOsFile.h"
+
+namespace OsFile {
+
+TCalls Calls = {&OpenRead, &Create, &ReadAt, &WriteAt, &Size, &Close};
+
+} // namespace OsFile

@@ -1,0 +1,328 @@
+// Every call to the system that one extraction makes, failed in turn. A
+// clean run over a file of several entries is counted first; then the run
+// is made again once for each of its calls and each way that call can
+// fail, with only that one call failing. After each run the error has gone
+// to whoever shows it (or, for a failed read, the walk ended the way a file
+// ending there ends it), every WAVE file left is honest, the speech file is
+// unchanged, no handle is left open, and a write that failed never ends in
+// "All done!". The same test runs on both halves of the file layer.
+
+#include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cerrno>
+#endif
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "HonestWaveFiles.h"
+#include "TLineExtractor.h"
+#include "TSouBuilder.h"
+#include "TTempDir.h"
+#include "uExceptions.h"
+#include "uOsFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+enum class TCall { OpenRead, Create, ReadAt, WriteAt, Size, Close };
+
+const char* NameOf(TCall Call)
+{
+    switch (Call) {
+    case TCall::OpenRead:
+        return "open";
+    case TCall::Create:
+        return "create";
+    case TCall::ReadAt:
+        return "read";
+    case TCall::WriteAt:
+        return "write";
+    case TCall::Size:
+        return "size";
+    case TCall::Close:
+        return "close";
+    }
+    return "?";
+}
+
+// The system's own codes for a failing disk, a refused access and a file in
+// use, set as the system sets them for the calls that report no code.
+#ifdef _WIN32
+const OsFile::TError Codes[] = {ERROR_DISK_FULL, ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION};
+void SetSystemError(OsFile::TError Code) { SetLastError(static_cast<DWORD>(Code)); }
+#else
+const OsFile::TError Codes[] = {EIO, ENOSPC, EACCES};
+void SetSystemError(OsFile::TError Code) { errno = static_cast<int>(Code); }
+#endif
+
+// How the chosen call fails: with a code, or, for a write, by taking half
+// of what it was given, after which the disk takes nothing more.
+struct TFault {
+    size_t At;
+    OsFile::TError Code;
+    bool Short;
+};
+
+// The table the streams call through during one run: it counts the calls
+// and fails the one chosen.
+class TSweep {
+public:
+    explicit TSweep(std::optional<TFault> Fault = std::nullopt) : FFault(Fault), FSaved(OsFile::Calls)
+    {
+        Active = this;
+        OsFile::Calls = {&OpenRead, &Create, &ReadAt, &WriteAt, &Size, &Close};
+    }
+    TSweep(const TSweep&) = delete;
+    TSweep& operator=(const TSweep&) = delete;
+    ~TSweep()
+    {
+        OsFile::Calls = FSaved;
+        Active = nullptr;
+    }
+
+    const std::vector<TCall>& Made() const { return FMade; }
+    size_t OpenHandles() const { return FOpen.size(); }
+    // Whether the failed close was of a file being written.
+    bool FailedCloseOfOutput() const { return FFailedCloseOfOutput; }
+
+private:
+    // True when this call is the one to fail.
+    bool Failing(TCall Call)
+    {
+        FMade.push_back(Call);
+        return FFault && FFault->At == FMade.size() - 1;
+    }
+
+    static OsFile::TOpenResult Opened(OsFile::TOpenResult Result, bool Output)
+    {
+        if (Result.Ok) {
+            Active->FOpen.insert(Result.Handle);
+            if (Output)
+                Active->FOutputs.insert(Result.Handle);
+        }
+        return Result;
+    }
+    static OsFile::TOpenResult OpenRead(const String& FileName)
+    {
+        if (Active->Failing(TCall::OpenRead))
+            return {OsFile::THandle{}, false, Active->FFault->Code};
+        return Opened(Active->FSaved.OpenRead(FileName), false);
+    }
+    static OsFile::TOpenResult Create(const String& FileName)
+    {
+        if (Active->Failing(TCall::Create))
+            return {OsFile::THandle{}, false, Active->FFault->Code};
+        return Opened(Active->FSaved.Create(FileName), true);
+    }
+    static int32_t ReadAt(OsFile::THandle Handle, void* Buffer, int32_t Count, int64_t Offset)
+    {
+        if (Active->Failing(TCall::ReadAt)) {
+            SetSystemError(Active->FFault->Code);
+            return -1;
+        }
+        return Active->FSaved.ReadAt(Handle, Buffer, Count, Offset);
+    }
+    static int32_t WriteAt(OsFile::THandle Handle, const void* Buffer, int32_t Count, int64_t Offset)
+    {
+        const bool Fail = Active->Failing(TCall::WriteAt);
+        if (Fail && Active->FFault->Short && Count / 2 > 0) {
+            Active->FDiskFull = true;
+            return Active->FSaved.WriteAt(Handle, Buffer, Count / 2, Offset);
+        }
+        if (Fail || Active->FDiskFull) {
+            SetSystemError(Active->FFault->Code);
+            return -1;
+        }
+        return Active->FSaved.WriteAt(Handle, Buffer, Count, Offset);
+    }
+    static int64_t Size(OsFile::THandle Handle)
+    {
+        if (Active->Failing(TCall::Size)) {
+            SetSystemError(Active->FFault->Code);
+            return -1;
+        }
+        return Active->FSaved.Size(Handle);
+    }
+    static bool Close(OsFile::THandle Handle)
+    {
+        const bool Fail = Active->Failing(TCall::Close);
+        Active->FOpen.erase(Handle);
+        const bool Output = Active->FOutputs.erase(Handle) > 0;
+        // The handle is released either way, as the systems do.
+        const bool Closed = Active->FSaved.Close(Handle);
+        if (!Fail)
+            return Closed;
+        Active->FFailedCloseOfOutput = Output;
+        SetSystemError(Active->FFault->Code);
+        return false;
+    }
+
+    static inline TSweep* Active = nullptr;
+    std::optional<TFault> FFault;
+    OsFile::TCalls FSaved;
+    std::vector<TCall> FMade;
+    std::set<OsFile::THandle> FOpen;
+    std::set<OsFile::THandle> FOutputs;
+    bool FDiskFull = false;
+    bool FFailedCloseOfOutput = false;
+};
+
+bool IsStoppingLine(const String& Line)
+{
+    return Line == u"SOU block missing!" || Line.starts_with(u"SBL block missing! at offset ") ||
+           Line.starts_with(u"All done! ");
+}
+
+std::set<std::string> FileNames(const fs::path& Folder)
+{
+    std::set<std::string> Names;
+    for (const auto& Entry : fs::directory_iterator(Folder))
+        Names.insert(Entry.path().filename().string());
+    return Names;
+}
+
+// What one run did: the lines it logged and the error it ended in, if any.
+struct TOutcome {
+    std::vector<String> Lines;
+    std::optional<String> Error;
+    bool ReadError = false;
+    bool WriteError = false;
+    bool OpenError = false;
+    bool CreateError = false;
+};
+
+TOutcome RunOnce(const fs::path& Source, const fs::path& Out)
+{
+    TOutcome Outcome;
+    TLineExtractor Extractor;
+    try {
+        Outcome.Lines = Extractor.Run(ToString(Source), ToString(Out));
+    } catch (const EFOpenError& E) {
+        Outcome.Error = E.Message();
+        Outcome.OpenError = true;
+    } catch (const EFCreateError& E) {
+        Outcome.Error = E.Message();
+        Outcome.CreateError = true;
+    } catch (const EReadError& E) {
+        Outcome.Error = E.Message();
+        Outcome.ReadError = true;
+    } catch (const EWriteError& E) {
+        Outcome.Error = E.Message();
+        Outcome.WriteError = true;
+    }
+    if (Outcome.Error)
+        Outcome.Lines = Extractor.Lines();
+    EXPECT_TRUE(Extractor.ReaderReleased());
+    return Outcome;
+}
+
+bool EndsWith(const String& Text, const String& End)
+{
+    return Text.size() >= End.size() && Text.compare(Text.size() - End.size(), End.size(), End) == 0;
+}
+
+} // namespace
+
+TEST(FaultSweep, EveryCallOfARunFailedInTurnLeavesNoLieBehind)
+{
+    TTempDir Dir;
+    // More samples than one copy piece, none at all, a terminator, and a
+    // last entry that ends the file.
+    TSouBuilder Builder;
+    Builder.Add({.Samples = Ramp(70000), .Terminator = 0});
+    Builder.Add({.Samples = {}});
+    Builder.Add({.Samples = Ramp(10, 7), .Terminator = 0});
+    Builder.Add({.Samples = Ramp(5, 3)});
+    const fs::path Source = Dir / "monster.sou";
+    WriteBytes(Source, Builder.Bytes());
+
+    const fs::path CleanOut = Dir / "clean";
+    fs::create_directory(CleanOut);
+    std::vector<TCall> Calls;
+    TOutcome Clean;
+    {
+        TSweep Counting;
+        Clean = RunOnce(Source, CleanOut);
+        Calls = Counting.Made();
+        EXPECT_EQ(Counting.OpenHandles(), 0u);
+    }
+    ASSERT_FALSE(Clean.Error);
+    ASSERT_EQ(Clean.Lines, std::vector<String>{u"All done! 4 files dumped"});
+    const std::set<std::string> CleanNames = FileNames(CleanOut);
+    ASSERT_EQ(CleanNames.size(), 4u);
+    for (TCall Kind : {TCall::OpenRead, TCall::Create, TCall::ReadAt, TCall::WriteAt, TCall::Size, TCall::Close})
+        EXPECT_NE(std::find(Calls.begin(), Calls.end(), Kind), Calls.end()) << NameOf(Kind);
+
+    int Runs = 0;
+    for (size_t At = 0; At < Calls.size(); ++At) {
+        std::vector<TFault> Faults;
+        for (OsFile::TError Code : Codes)
+            Faults.push_back({At, Code, false});
+        if (Calls[At] == TCall::WriteAt)
+            Faults.push_back({At, Codes[0], true});
+        for (const TFault& Fault : Faults) {
+            SCOPED_TRACE(std::string("call ") + std::to_string(At) + " (" + NameOf(Calls[At]) + ")" +
+                         (Fault.Short ? ", short" : ", code " + std::to_string(Fault.Code)));
+            const fs::path Out = Dir / ("out" + std::to_string(++Runs));
+            fs::create_directory(Out);
+            TSweep Sweep(Fault);
+            const TOutcome Outcome = RunOnce(Source, Out);
+            ASSERT_GT(Sweep.Made().size(), At) << "the run made fewer calls than the clean one";
+
+            switch (Calls[At]) {
+            case TCall::OpenRead:
+                ASSERT_TRUE(Outcome.OpenError);
+                EXPECT_TRUE(EndsWith(*Outcome.Error, OsFile::ErrorText(Fault.Code)));
+                break;
+            case TCall::Create:
+                ASSERT_TRUE(Outcome.CreateError);
+                EXPECT_TRUE(EndsWith(*Outcome.Error, OsFile::ErrorText(Fault.Code)));
+                break;
+            case TCall::ReadAt:
+                // Samples cut short end in the error box; any other read
+                // that fails reads as the end of the file.
+                if (!Outcome.ReadError) {
+                    ASSERT_FALSE(Outcome.Error) << StringToUtf8(*Outcome.Error);
+                    ASSERT_FALSE(Outcome.Lines.empty());
+                    EXPECT_TRUE(IsStoppingLine(Outcome.Lines.back())) << StringToUtf8(Outcome.Lines.back());
+                }
+                break;
+            case TCall::WriteAt:
+                EXPECT_TRUE(Outcome.WriteError);
+                break;
+            case TCall::Size:
+                EXPECT_TRUE(Outcome.ReadError);
+                break;
+            case TCall::Close:
+                // Nothing is lost when the speech file's close fails.
+                if (Sweep.FailedCloseOfOutput())
+                    EXPECT_TRUE(Outcome.WriteError);
+                else
+                    EXPECT_EQ(Outcome.Lines, Clean.Lines);
+                break;
+            }
+            if (Outcome.Error) {
+                for (const String& Line : Outcome.Lines)
+                    EXPECT_FALSE(Line.starts_with(u"All done! ")) << "a run that failed said it was done";
+            }
+            EXPECT_EQ(Sweep.OpenHandles(), 0u);
+            EXPECT_EQ(ReadBytes(Source), Builder.Bytes()) << "the speech file was changed";
+            ExpectHonestWaveFiles(Out);
+            for (const std::string& Name : FileNames(Out))
+                EXPECT_TRUE(CleanNames.count(Name)) << Name;
+            if (HasFatalFailure())
+                return;
+        }
+    }
+    std::printf("%d runs over %d calls of a clean run\n", Runs, static_cast<int>(Calls.size()));
+}
