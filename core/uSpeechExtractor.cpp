@@ -77,6 +77,9 @@ void TSpeechExtractor::ExtractEntry(int32_t EntryLength, const String& FileName)
         Log(u"Unexpected blocktype of " + IntToStr(BlockType) + u" at offset " + IntToStr(MonsterFile->Position() - 1));
         return;
     }
+    // Where the length field begins, taken before it is read: a file that
+    // ends inside it, or before the codec byte, moves the position less.
+    const int64_t LengthAt = MonsterFile->Position();
     const uint32_t BlockLength = MonsterFile->ReadTriByte();
     const int32_t Rate = RateOf(MonsterFile->ReadByte());
     const uint8_t Codec = MonsterFile->ReadByte();
@@ -87,8 +90,7 @@ void TSpeechExtractor::ExtractEntry(int32_t EntryLength, const String& FileName)
     // Too short to hold its own rate and codec bytes: there is no sample
     // count to copy, so no file is made for it.
     if (BlockLength < static_cast<uint32_t>(RateAndCodecBytes)) {
-        Log(u"Unexpected block length of " + IntToStr(BlockLength) + u" at offset " +
-            IntToStr(MonsterFile->Position() - 5));
+        Log(u"Unexpected block length of " + IntToStr(BlockLength) + u" at offset " + IntToStr(LengthAt));
         return;
     }
 

@@ -175,6 +175,31 @@ TEST_F(Extraction, ABlockTooShortForItsRateAndCodecMakesNoFile)
     }
 }
 
+TEST_F(Extraction, TheBlockLengthLineNamesWhereTheFieldBeginsAlsoInAFileThatEndsInsideIt)
+{
+    TSouBuilder Whole;
+    const auto Entry = Whole.Add({.Codec = 3, .BlockLength = 1});
+    struct {
+        const char* Name;
+        int64_t Size;
+        std::string Line;
+    } const Cases[] = {
+        {"ends after the type byte", Entry.Type + 1,
+         "Unexpected block length of 0 at offset " + std::to_string(Entry.BlockLength)},
+        {"ends inside the length field", Entry.BlockLength + 2,
+         "Unexpected block length of 1 at offset " + std::to_string(Entry.BlockLength)},
+        {"ends before the codec byte", Entry.Codec,
+         "Unexpected block length of 1 at offset " + std::to_string(Entry.BlockLength)},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        std::vector<uint8_t> Bytes = Whole.Bytes();
+        Bytes.resize(static_cast<size_t>(Case.Size));
+        EXPECT_EQ(Run(Bytes), (std::vector<String>{Line(Case.Line), u"All done! 1 files dumped"}));
+        EXPECT_TRUE(Wavs().empty());
+    }
+}
+
 TEST_F(Extraction, BytesBeyondTheLastEntryAreReadAsATag)
 {
     TSouBuilder Sou;
