@@ -43,6 +43,11 @@ else()
         VERBATIM)
     add_custom_target(package_docs ALL DEPENDS ${PROJECT_BINARY_DIR}/packaging/changelog.gz
                                                ${PROJECT_BINARY_DIR}/packaging/speech-extractor.1.gz)
+    # Building the program alone (scripts/run.sh) makes all that its
+    # install takes, so that an install can follow either README command.
+    if(TARGET speech-extractor)
+        add_dependencies(speech-extractor package_docs)
+    endif()
     install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${PROJECT_BINARY_DIR}/packaging/changelog.gz
             DESTINATION ${DOC_DIR})
     install(FILES ${PROJECT_BINARY_DIR}/packaging/speech-extractor.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
