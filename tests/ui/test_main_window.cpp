@@ -405,6 +405,55 @@ TEST_F(MainWindow, SamplesCutShortShowTheReadErrorWithItsFullStop)
     EXPECT_TRUE(fs::exists(Out / "1.wav"));
 }
 
+TEST_F(MainWindow, TheErrorBoxBelongsToTheWindowWhicheverWindowIsActive)
+{
+    // The user turns to another window while the folder is being chosen.
+    QWidget Other;
+    const auto ChooseFolderThenLookAway = [&](QWidget* Dialog) {
+        ChooseFolder(Q(Out))(Dialog);
+        Other.show();
+        QApplication::setActiveWindow(&Other);
+    };
+    QWidget* Owner = nullptr;
+    const auto Box = ExpectErrorBox("Cannot open file \"" + Q(Dir / "missing.sou") + "\". No such file or directory.");
+    Click({ChooseFile(Q(Dir / "missing.sou")), ChooseFolderThenLookAway, [&](QWidget* Dialog) {
+               Owner = Dialog->parentWidget();
+               Box(Dialog);
+           }});
+    EXPECT_EQ(Owner, &Form);
+}
+
+TEST_F(MainWindow, TheProgramsLinesCannotBeUndoneButTheUsersTypingCan)
+{
+    const auto Undo = [this] { QTest::keyClick(Form.memoLog, Qt::Key_Z, Qt::ControlModifier); };
+    const auto TypeAtTheEnd = [this](const QString& Text) {
+        Form.memoLog->moveCursor(QTextCursor::End);
+        QTest::keyClicks(Form.memoLog, Text);
+    };
+    Form.memoLog->setFocus();
+    Click({ChooseFile(Q(Source)), ChooseFolder(Q(Out))});
+    const QStringList AfterRun = Lines();
+    ASSERT_EQ(NewLines().size(), 4);
+    Undo();
+    Undo();
+    EXPECT_EQ(Lines(), AfterRun);
+
+    // The user's own typing is undone, up to the program's lines.
+    TypeAtTheEnd(" typed");
+    EXPECT_EQ(Lines().last(), "All done! 2 files dumped typed");
+    Undo();
+    EXPECT_EQ(Lines(), AfterRun);
+
+    // Once the program has written after it, the typing stays too.
+    TypeAtTheEnd(" typed");
+    Click({ChooseFile(Q(Source)), Cancel()});
+    const QStringList AfterHeader = Lines();
+    EXPECT_EQ(AfterHeader.mid(AfterRun.size() - 1),
+              (QStringList{"All done! 2 files dumped typed", Stars, "Opened " + Q(Source)}));
+    Undo();
+    EXPECT_EQ(Lines(), AfterHeader);
+}
+
 TEST_F(MainWindow, BelowMajorVersionSixTheFolderComesFromTheBrowseDialog)
 {
     GetOsMajorVersion = [] { return 5; };

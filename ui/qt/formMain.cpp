@@ -39,6 +39,21 @@ public:
     TBusyPointer& operator=(const TBusyPointer&) = delete;
 };
 
+// The program's own lines are no edit of the user's: while this lives,
+// nothing written to the log goes onto its undo stack. Turning the stack
+// off empties it, so the user's typing can be undone only up to the next
+// line the program writes, as in a log that only ever grows.
+class TNoUndo {
+public:
+    explicit TNoUndo(QPlainTextEdit* Log) : FLog(Log) { FLog->setUndoRedoEnabled(false); }
+    ~TNoUndo() { FLog->setUndoRedoEnabled(true); }
+    TNoUndo(const TNoUndo&) = delete;
+    TNoUndo& operator=(const TNoUndo&) = delete;
+
+private:
+    QPlainTextEdit* FLog;
+};
+
 // A plain QWidget is a "filler" to screen readers; the main window is a
 // window (a "frame" on AT-SPI), named with its caption.
 QAccessibleInterface* FormAccessible(const QString& ClassName, QObject* Object)
@@ -196,6 +211,7 @@ void TfrmMain::ShowButtonImage(bool Hot)
 void TfrmMain::Log(const String& Text)
 {
     if (!FRunLog) {
+        const TNoUndo NoUndo(memoLog);
         memoLog->appendPlainText(QString::fromStdU16String(Text));
         return;
     }
@@ -209,7 +225,7 @@ void TfrmMain::Log(const String& Text)
     End.insertText(QString::fromStdU16String(Text));
 }
 
-void TfrmMain::ShowError(const String& Text) { Application->ShowException(Q(Text)); }
+void TfrmMain::ShowError(const String& Text) { Application->ShowException(Q(Text), this); }
 
 void TfrmMain::btnChooseSourceClick()
 {
@@ -226,10 +242,11 @@ void TfrmMain::RunExtraction()
     // error.
     struct TRunLog {
         TfrmMain& Form;
+        TNoUndo NoUndo;
         QTextCursor Cursor;
         bool AtEnd;
         explicit TRunLog(TfrmMain& F)
-            : Form(F), Cursor(F.memoLog->document()),
+            : Form(F), NoUndo(F.memoLog), Cursor(F.memoLog->document()),
               AtEnd(F.memoLog->verticalScrollBar()->value() == F.memoLog->verticalScrollBar()->maximum())
         {
             Cursor.beginEditBlock();

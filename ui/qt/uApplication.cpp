@@ -16,9 +16,9 @@ QString TApplication::Title() const
     return QString::fromStdU16String(ShellRules::TitleFromExecutable(applicationFilePath().toStdU16String()));
 }
 
-void TApplication::ShowException(const QString& Text)
+void TApplication::ShowException(const QString& Text, QWidget* Owner)
 {
     const QString Shown = QString::fromStdU16String(ShellRules::ErrorBoxText(Text.toStdU16String()));
-    QMessageBox Box(QMessageBox::Critical, Title(), Shown, QMessageBox::Ok, activeWindow());
+    QMessageBox Box(QMessageBox::Critical, Title(), Shown, QMessageBox::Ok, Owner);
     Box.exec();
 }

@@ -13,8 +13,9 @@ public:
     // The caption of the error box, from the executable's name.
     QString Title() const;
 
-    // Shows the standard error box over the active window.
-    void ShowException(const QString& Text);
+    // Shows the standard error box, owned by Owner (the main window), so
+    // that it stays with it whichever window is active.
+    void ShowException(const QString& Text, QWidget* Owner);
 };
 
 #define Application (static_cast<TApplication*>(QCoreApplication::instance()))
