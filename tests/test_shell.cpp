@@ -31,6 +31,22 @@ TEST(ShellRules, TitleComesFromTheExecutableName)
 #endif
 }
 
+TEST(ShellRules, TheTitlesLowerCaseIsUnicodesWhateverTheSystemOrLocale)
+{
+    // Latin, Greek (a capital sigma lowers to the medial form: a code unit
+    // at a time knows no word's end) and Cyrillic; letters with no lower
+    // case of their own, and surrogates, stay.
+    const std::pair<String, String> Cases[] = {
+        {u"/opt/SPR\u00DCCHE.EXE", u"Spr\u00FCche"},
+        {u"/opt/\u039B\u038C\u0393\u039F\u03A3.exe", u"\u039B\u03CC\u03B3\u03BF\u03C3"},
+        {u"/opt/\u041F\u0420\u0418\u0412\u0415\u0422", u"\u041F\u0440\u0438\u0432\u0435\u0442"},
+        {u"/opt/A\u0130\u1E9E\u2C6F\uFF21", u"Ai\u00DF\u0250\uFF41"},
+        {u"/opt/X\u00DF\u00FF\u4E2D\U0001F600", u"X\u00DF\u00FF\u4E2D\U0001F600"},
+    };
+    for (const auto& [Exe, Title] : Cases)
+        EXPECT_EQ(ShellRules::TitleFromExecutable(Exe), Title) << StringToUtf8(Exe);
+}
+
 TEST(ShellRules, AFullStopIsAddedOnlyAfterCharactersAboveIt)
 {
     const std::pair<String, String> Cases[] = {

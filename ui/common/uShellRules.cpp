@@ -1,6 +1,6 @@
 #include "uShellRules.h"
 
-#include <cwctype>
+#include "uLowerCase.h"
 
 namespace ShellRules {
 
@@ -13,18 +13,6 @@ bool IsFolderDelimiter(char16_t C)
 #else
     return C == u'/';
 #endif
-}
-
-char16_t LowerCase(char16_t C)
-{
-    if (C >= u'A' && C <= u'Z')
-        return static_cast<char16_t>(C + (u'a' - u'A'));
-    if (C < 0x80 || (C >= 0xD800 && C <= 0xDFFF))
-        return C;
-    // Where wint_t is wider than 16 bits, a lower case outside the BMP is
-    // left alone.
-    const unsigned long Lower = static_cast<unsigned long>(std::towlower(static_cast<std::wint_t>(C)));
-    return Lower < 0x10000ul ? static_cast<char16_t>(Lower) : C;
 }
 
 } // namespace

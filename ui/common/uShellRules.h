@@ -8,7 +8,7 @@ namespace ShellRules {
 // The application's title, the caption of its error box: the executable's
 // name without its folder, cut before its first full stop, every character
 // after the first in lower case, the first as it is (SPEECH.EXE gives
-// "Speech").
+// "Speech"). Lower case is Unicode's, whatever the system or its locale.
 String TitleFromExecutable(const String& ExePath);
 
 // The message of the error box: the error's text, with a full stop added
