@@ -49,7 +49,7 @@ else
     fi
 fi
 clone="$other/a/second/clone"
-(umask 077 && git clone -q --no-local "$root" "$clone" && git -C "$clone" checkout -q "$(git rev-parse HEAD)")
+(umask 077 && git -c init.defaultBranch=main clone -q --no-local "$root" "$clone" && git -C "$clone" checkout -q "$(git rev-parse HEAD)")
 echo "== the packages again, in $clone ($(fs_type "$clone"); this tree: $(fs_type "$root")), checked out with umask 077"
 (cd "$clone" && scripts/package.sh --no-checks >"$other/log" 2>&1) || {
     tail -30 "$other/log"
