@@ -19,7 +19,7 @@ root=$PWD
 checks=yes
 [ "${1:-}" = --no-checks ] && checks=no
 
-scripts/deps.sh dpkg-dev lintian xvfb xdotool x11-utils at-spi2-core dbus libglib2.0-bin g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64 wine32:i386 \
+scripts/deps.sh dpkg-dev zip lintian xvfb xdotool x11-utils at-spi2-core dbus libglib2.0-bin g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64 wine32:i386 \
     googletest fonts-wine
 SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
 export SOURCE_DATE_EPOCH
@@ -69,16 +69,17 @@ staging=$(mktemp -d)
     rm -f "$root/$deb"
     ar rcD "$root/$deb" debian-binary control.tar.gz data.tar.gz
 )
-# A zip lists its entries in the order the folder gave them to CPack: sorted
-# here, with the last commit's time in UTC.
-zip_time=$(TZ=UTC date -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S UTC')
+# A zip lists its entries in the order the folder gave them to CPack: made
+# again here with them sorted, each with the last commit's time in UTC and
+# nothing else of the file system's (-X: no access or change times, owners).
 for zip in "${zips[@]}"; do
     rm -rf "$staging/zip" && mkdir "$staging/zip"
     (
         cd "$staging/zip" && cmake -E tar xf "$root/$zip"
         mapfile -t entries < <(find . -type f -printf '%P\n' | LC_ALL=C sort)
+        touch -d "@$SOURCE_DATE_EPOCH" -- "${entries[@]}"
         rm -f "$root/$zip"
-        TZ=UTC cmake -E tar cf "$root/$zip" --format=zip --mtime="$zip_time" -- "${entries[@]}"
+        TZ=UTC zip -q -X -9 "$root/$zip" -- "${entries[@]}"
     )
 done
 rm -rf "$staging"
