@@ -14,12 +14,17 @@ trap 'kill $app 2>/dev/null || true' EXIT
 bus=$(gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus --method org.a11y.Bus.GetAddress |
     sed -E "s/^\('(.*)',\)$/\1/")
 atspi() { gdbus call --address "$bus" --dest "$1" --object-path "$2" --method "$3" "${@:4}"; }
+# While the registry is still starting the call fails: it is asked again.
 apps=
+asked=0
 for _ in $(seq 100); do
-    apps=$(atspi org.a11y.atspi.Registry /org/a11y/atspi/accessible/root org.a11y.atspi.Accessible.GetChildren)
+    asked=$((asked + 1))
+    apps=$(atspi org.a11y.atspi.Registry /org/a11y/atspi/accessible/root org.a11y.atspi.Accessible.GetChildren 2>&1) ||
+        true
     grep -q objectpath <<<"$apps" && break
     sleep 0.2
 done
+echo "the registry was asked $asked time(s) before it listed the program"
 name=$(sed -nE "s/^\(\[\('([^']*)'.*/\1/p" <<<"$apps")
 [ -n "$name" ] || { echo "the program never registered with AT-SPI: $apps"; exit 1; }
 top=$(atspi "$name" /org/a11y/atspi/accessible/root org.a11y.atspi.Accessible.GetChildAtIndex 0)
