@@ -202,8 +202,8 @@ answer_dialog() {
     xdotool type --delay 10 "$2"
     xdotool key Return
 }
-# Drags FILE... from drag_source onto the window's log ($main); prints how
-# the drop ended, "copy" or "none".
+# Drags [--move] FILE... from drag_source onto the window's log ($main);
+# prints how the drop ended, "copy", "move" or "none".
 drag_onto_window() {
     wine "${build[$arch]}/tests/drag_source.exe" "$@" >"$work/drag" 2>/dev/null &
     local from
@@ -259,6 +259,11 @@ for arch in "${arches[@]}"; do
         sleep 1
         wine "$probe" | tr -d '\r' | diff -u "$work/window-log" -
         echo "a drag of two files is refused and starts nothing: ok"
+        effect=$(drag_onto_window --move "$sample")
+        [ "$effect" = none ] || { echo "a file offered only to be moved was taken: $effect"; exit 1; }
+        sleep 1
+        wine "$probe" | tr -d '\r' | diff -u "$work/window-log" -
+        echo "a drag that offers a move alone is refused and starts nothing: ok"
         effect=$(drag_onto_window "$sample")
         [ "$effect" = copy ] || { echo "one file was not taken: $effect"; exit 1; }
         pick_in_browse_dialog

@@ -1,7 +1,8 @@
-// drag_source FILE...: another program to drag files from. Its window,
-// "Drag source", starts an OLE drag of the files given when the left button
-// goes down in it, as a file manager does, and when the drag is over prints
-// how the drop ended: "copy" when it was taken, "none" when not.
+// drag_source [--move] FILE...: another program to drag files from. Its
+// window, "Drag source", starts an OLE drag of the files given when the left
+// button goes down in it, as a file manager does, offering them to be copied
+// (or, with --move, only to be moved), and when the drag is over prints how
+// the drop ended: "copy" or "move" when it was taken, "none" when not.
 
 #include <windows.h>
 #include <ole2.h>
@@ -39,6 +40,7 @@ public:
 };
 
 std::vector<std::wstring> Files;
+DWORD Offered = DROPEFFECT_COPY;
 
 LRESULT CALLBACK WindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam) noexcept
 {
@@ -46,9 +48,10 @@ LRESULT CALLBACK WindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LPa
         auto* Data = new TFileDataObject(Files);
         TDropSource Source;
         DWORD Effect = DROPEFFECT_NONE;
-        const HRESULT Result = DoDragDrop(Data, &Source, DROPEFFECT_COPY, &Effect);
+        const HRESULT Result = DoDragDrop(Data, &Source, Offered, &Effect);
         Data->Release();
-        std::puts(Result == DRAGDROP_S_DROP && (Effect & DROPEFFECT_COPY) ? "copy" : "none");
+        const bool Taken = Result == DRAGDROP_S_DROP;
+        std::puts(Taken && (Effect & DROPEFFECT_COPY) ? "copy" : Taken && (Effect & DROPEFFECT_MOVE) ? "move" : "none");
         std::fflush(stdout);
         DestroyWindow(Window);
         return 0;
@@ -64,7 +67,12 @@ LRESULT CALLBACK WindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LPa
 
 int wmain(int argc, wchar_t** argv)
 {
-    for (int I = 1; I < argc; ++I)
+    int First = 1;
+    if (argc > 1 && std::wstring(argv[1]) == L"--move") {
+        Offered = DROPEFFECT_MOVE;
+        First = 2;
+    }
+    for (int I = First; I < argc; ++I)
         Files.emplace_back(argv[I]);
     if (FAILED(OleInitialize(nullptr)))
         return 1;

@@ -21,6 +21,9 @@
 #include "TTempDir.h"
 #include "formMain.h"
 #include "uApplication.h"
+#include "uBrowseForFolderDialog.h"
+#include "uFileOpenDialog.h"
+#include "uOleError.h"
 #include "uOsVersion.h"
 #include "uShellRules.h"
 #include "uSystemLibrary.h"
@@ -504,10 +507,10 @@ TEST_F(Win32Window, OneDroppedFileStartsAtTheHeaderLinesAndNothingElseIsTaken)
     fs::create_directory(Dir / "a folder");
     IDropTarget* Target = Form.DropTarget();
     ASSERT_NE(Target, nullptr);
-    const auto Effect = [&](TFileDataObject* Data) {
-        DWORD Shown = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
+    const auto Effect = [&](TFileDataObject* Data, DWORD Offered = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK) {
+        DWORD Shown = Offered;
         Target->DragEnter(Data, MK_LBUTTON, POINTL{10, 100}, &Shown);
-        DWORD Over = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
+        DWORD Over = Offered;
         Target->DragOver(MK_LBUTTON, POINTL{12, 100}, &Over);
         Target->DragLeave();
         Data->Release();
@@ -519,6 +522,11 @@ TEST_F(Win32Window, OneDroppedFileStartsAtTheHeaderLinesAndNothingElseIsTaken)
     EXPECT_EQ(Effect(new TFileDataObject({Wide(Dir / "nothing here")})), DROPEFFECT_NONE) << "no file";
     EXPECT_EQ(Effect(new TFileDataObject({}, L"monster.sou")), DROPEFFECT_NONE) << "text";
     EXPECT_EQ(Effect(new TFileDataObject({Wide(Source)})), DROPEFFECT_COPY);
+    // A copy is all the window takes: a source that offers none gets none.
+    EXPECT_EQ(Effect(new TFileDataObject({Wide(Source)}), DROPEFFECT_MOVE), DROPEFFECT_NONE) << "move only";
+    EXPECT_EQ(Effect(new TFileDataObject({Wide(Source)}), DROPEFFECT_MOVE | DROPEFFECT_LINK), DROPEFFECT_NONE)
+        << "move or link";
+    EXPECT_EQ(Effect(new TFileDataObject({Wide(Source)}), DROPEFFECT_COPY), DROPEFFECT_COPY) << "copy only";
     PumpUntil([] { return false; }, 100);
     EXPECT_EQ(Lines(), InitialLines);
 
@@ -671,6 +679,57 @@ TEST_F(Win32Window, ADpiChangeScalesTheWindowItsFontAndItsImages)
     GetClientRect(Form.Handle, &Client);
     ExpectRect(ChildRect(Form.btnChooseSource), S(8), S(8), Client.right - S(8) - S(5), S(65));
     ExpectRect(ChildRect(Form.memoLog), 0, Client.bottom - S(139), Client.right, S(139));
+}
+
+// What the error box shows for a failed COM call.
+std::wstring ShownFor(HRESULT Result)
+{
+    const String Text = ShellRules::ErrorBoxText(EOleSysError::Text(Result));
+    return std::wstring(reinterpret_cast<const wchar_t*>(Text.c_str()), Text.size());
+}
+
+// Puts a hook in for the life of the object.
+template <typename T> class THook {
+public:
+    THook(T& Hook, T Stand) : FHook(Hook), FSaved(Hook) { FHook = Stand; }
+    ~THook() { FHook = FSaved; }
+    THook(const THook&) = delete;
+    THook& operator=(const THook&) = delete;
+
+private:
+    T& FHook;
+    T FSaved;
+};
+
+TEST_F(Win32Window, AFolderDialogThatCannotBeMadeEndsInTheErrorBoxNotAsACancel)
+{
+    {
+        SCOPED_TRACE("the item dialog");
+        const THook Hook(TFileOpenDialog::CreateInstance, +[](IFileOpenDialog**) { return REGDB_E_CLASSNOTREG; });
+        Click({ChooseFile(Wide(Source)), ExpectErrorBox(Form.Handle, ShownFor(REGDB_E_CLASSNOTREG))});
+        EXPECT_EQ(NewLines(), (std::vector<std::wstring>{Stars, L"Opened " + Wide(Source)}));
+    }
+    {
+        SCOPED_TRACE("the browse dialog's root");
+        GetOsMajorVersion = [] { return 5; };
+        const THook Hook(TBrowseForFolderDialog::GetRoot, +[](HWND, PIDLIST_ABSOLUTE*) { return E_ACCESSDENIED; });
+        Click({ChooseFile(Wide(Source)), ExpectErrorBox(Form.Handle, ShownFor(E_ACCESSDENIED))});
+        EXPECT_EQ(NewLines().size(), 4u);
+    }
+    EXPECT_FALSE(ShownFor(REGDB_E_CLASSNOTREG).empty());
+    EXPECT_NE(ShownFor(REGDB_E_CLASSNOTREG), ShownFor(E_ACCESSDENIED));
+    EXPECT_EQ(EOleSysError::Text(static_cast<HRESULT>(0xA0001234)), u"OLE error A0001234");
+}
+
+HRESULT STDAPICALLTYPE OleInAnotherApartment(LPVOID) { return RPC_E_CHANGED_MODE; }
+
+TEST(Win32Application, AStartWithoutOleSaysWhyInTheSystemsWords)
+{
+    const THook Hook(TApplication::InitializeOle, &OleInAnotherApartment);
+    const TApplication Application;
+    EXPECT_FALSE(Application.Ready());
+    EXPECT_EQ(Application.StartError(), EOleSysError::Text(RPC_E_CHANGED_MODE));
+    EXPECT_FALSE(Application.StartError().empty());
 }
 
 TEST(Win32Application, TheErrorBoxIsCaptionedWithTheExecutablesName)

@@ -9,6 +9,11 @@ int WINAPI wWinMain(HINSTANCE Instance, HINSTANCE, PWSTR, int CmdShow)
 {
     SystemLibrary::RestrictDllSearch();
     TApplication Application;
+    // Without COM and OLE no folder can be asked for: say why, and end.
+    if (!Application.Ready()) {
+        TApplication::ShowException(nullptr, Application.StartError());
+        return 1;
+    }
     TfrmMain frmMain(Instance);
     if (!frmMain.Handle)
         return 1;

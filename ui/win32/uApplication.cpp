@@ -5,14 +5,17 @@
 
 #include <vector>
 
+#include "uOleError.h"
 #include "uShellRules.h"
 #include "uWinHandles.h"
+
+HRESULT(STDAPICALLTYPE* TApplication::InitializeOle)(LPVOID Reserved) = OleInitialize;
 
 TApplication::TApplication()
 {
     // COM in a single-threaded apartment, which the folder dialogs need (in
     // a multithreaded one they hang), with OLE on top for drag and drop.
-    FComInit = OleInitialize(nullptr);
+    FComInit = InitializeOle(nullptr);
     INITCOMMONCONTROLSEX Controls{sizeof(Controls), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
     InitCommonControlsEx(&Controls);
 }
@@ -22,6 +25,8 @@ TApplication::~TApplication()
     if (SUCCEEDED(FComInit))
         OleUninitialize();
 }
+
+String TApplication::StartError() const { return EOleSysError::Text(FComInit); }
 
 int TApplication::Run(HWND MainWindow)
 {

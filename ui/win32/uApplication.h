@@ -27,6 +27,14 @@ public:
     // Shows the standard error box, owned by Owner.
     static void ShowException(HWND Owner, const String& Text);
 
+    // Whether COM and OLE came up; the folder dialogs and drops need them.
+    bool Ready() const { return SUCCEEDED(FComInit); }
+    // Why they did not, in the system's words.
+    String StartError() const;
+
+    // Initialises OLE: OleInitialize by default; a test puts a failing one in.
+    static HRESULT(STDAPICALLTYPE* InitializeOle)(LPVOID Reserved);
+
 private:
     HRESULT FComInit;
 };

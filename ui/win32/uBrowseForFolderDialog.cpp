@@ -2,6 +2,7 @@
 
 #include <shlobj.h>
 
+#include "uOleError.h"
 #include "uScreen.h"
 #include "uWinHandles.h"
 
@@ -16,11 +17,21 @@ int CALLBACK TBrowseForFolderDialog::Callback(HWND Dialog, UINT Message, LPARAM,
     return 0;
 }
 
+namespace {
+
+HRESULT DesktopDirectory(HWND Owner, PIDLIST_ABSOLUTE* Root)
+{
+    return SHGetFolderLocation(Owner, CSIDL_DESKTOPDIRECTORY, nullptr, 0, Root);
+}
+
+} // namespace
+
+HRESULT (*TBrowseForFolderDialog::GetRoot)(HWND Owner, PIDLIST_ABSOLUTE* Root) = DesktopDirectory;
+
 bool TBrowseForFolderDialog::Execute(HWND Owner)
 {
     TCoTaskMem<PIDLIST_ABSOLUTE> Root;
-    if (FAILED(SHGetFolderLocation(Owner, CSIDL_DESKTOPDIRECTORY, nullptr, 0, Root.Put())))
-        return false;
+    OleCheck(GetRoot(Owner, Root.Put()));
 
     wchar_t DisplayName[MAX_PATH] = {};
     BROWSEINFOW Browse{};

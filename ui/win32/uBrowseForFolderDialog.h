@@ -5,6 +5,7 @@
 // style with its button for making a new folder, centred on the screen.
 
 #include <windows.h>
+#include <shtypes.h>
 
 #include "uSysUtils.h"
 
@@ -13,8 +14,14 @@ public:
     String Title;     // shown above the tree; the caption stays the system's
     String Directory; // the chosen folder's path, selected again next time
 
-    // Shows the dialog modally; true when the user confirmed a folder.
+    // Shows the dialog modally; true when the user confirmed a folder, false
+    // when the user cancelled. A root folder the shell can't give raises
+    // EOleSysError with the system's text.
     bool Execute(HWND Owner);
+
+    // Looks the root up: SHGetFolderLocation by default; a test puts a
+    // failing one in.
+    static HRESULT (*GetRoot)(HWND Owner, PIDLIST_ABSOLUTE* Root);
 
 private:
     static int CALLBACK Callback(HWND Dialog, UINT Message, LPARAM Param, LPARAM Data) noexcept;

@@ -63,10 +63,10 @@ ULONG STDMETHODCALLTYPE TDropTarget::Release() noexcept
     return Left;
 }
 
-DWORD TDropTarget::EffectFor(bool HasFile) const noexcept
+DWORD TDropTarget::EffectFor(bool HasFile, DWORD Allowed) const noexcept
 {
     try {
-        return HasFile && FCanTake() ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+        return HasFile && (Allowed & DROPEFFECT_COPY) && FCanTake() ? DROPEFFECT_COPY : DROPEFFECT_NONE;
     } catch (...) {
         return DROPEFFECT_NONE;
     }
@@ -75,13 +75,13 @@ DWORD TDropTarget::EffectFor(bool HasFile) const noexcept
 HRESULT STDMETHODCALLTYPE TDropTarget::DragEnter(IDataObject* Data, DWORD, POINTL, DWORD* Effect) noexcept
 {
     FHasFile = !OneFile(Data).empty();
-    *Effect = EffectFor(FHasFile);
+    *Effect = EffectFor(FHasFile, *Effect);
     return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE TDropTarget::DragOver(DWORD, POINTL, DWORD* Effect) noexcept
 {
-    *Effect = EffectFor(FHasFile);
+    *Effect = EffectFor(FHasFile, *Effect);
     return S_OK;
 }
 
@@ -95,7 +95,7 @@ HRESULT STDMETHODCALLTYPE TDropTarget::Drop(IDataObject* Data, DWORD, POINTL, DW
 {
     FHasFile = false;
     const String File = OneFile(Data);
-    *Effect = EffectFor(!File.empty());
+    *Effect = EffectFor(!File.empty(), *Effect);
     if (*Effect == DROPEFFECT_NONE)
         return S_OK;
     try {

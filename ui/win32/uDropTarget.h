@@ -31,7 +31,9 @@ public:
     HRESULT STDMETHODCALLTYPE Drop(IDataObject* Data, DWORD KeyState, POINTL Point, DWORD* Effect) noexcept override;
 
 private:
-    DWORD EffectFor(bool HasFile) const noexcept;
+    // Copy, when the drag brings one file, a run may start and the source
+    // allows a copy (Allowed, the effects it offers); otherwise none.
+    DWORD EffectFor(bool HasFile, DWORD Allowed) const noexcept;
 
     std::atomic<ULONG> FReferences{1};
     std::function<bool()> FCanTake;

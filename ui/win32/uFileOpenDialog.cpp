@@ -1,28 +1,39 @@
 #include "uFileOpenDialog.h"
 
+#include "uOleError.h"
 #include "uWinHandles.h"
+
+namespace {
+
+HRESULT CreateSystemDialog(IFileOpenDialog** Dialog)
+{
+    return CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
+                            reinterpret_cast<void**>(Dialog));
+}
+
+} // namespace
+
+HRESULT (*TFileOpenDialog::CreateInstance)(IFileOpenDialog** Dialog) = CreateSystemDialog;
 
 bool TFileOpenDialog::Execute(HWND Owner)
 {
     TComPtr<IFileOpenDialog> Dialog;
-    if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
-                                Dialog.PutVoid())))
-        return false;
+    OleCheck(CreateInstance(Dialog.Put()));
     // Pick-folders mode and no other option.
-    if (FAILED(Dialog->SetOptions(FOS_PICKFOLDERS)))
-        return false;
-    if (!Title.empty() && FAILED(Dialog->SetTitle(W(Title))))
-        return false;
+    OleCheck(Dialog->SetOptions(FOS_PICKFOLDERS));
+    if (!Title.empty())
+        OleCheck(Dialog->SetTitle(W(Title)));
     // The folder chosen last stands in the name box again.
-    if (!FileName.empty() && FAILED(Dialog->SetFileName(W(FileName))))
-        return false;
+    if (!FileName.empty())
+        OleCheck(Dialog->SetFileName(W(FileName)));
 
-    // Cancelling comes back as HRESULT_FROM_WIN32(ERROR_CANCELLED).
-    if (FAILED(Dialog->Show(Owner)))
+    // Cancelling is the one failure that is the user's.
+    const HRESULT Shown = Dialog->Show(Owner);
+    if (Shown == HRESULT_FROM_WIN32(ERROR_CANCELLED))
         return false;
+    OleCheck(Shown);
     TComPtr<IShellItem> Choice;
-    if (FAILED(Dialog->GetResult(Choice.Put())))
-        return false;
+    OleCheck(Dialog->GetResult(Choice.Put()));
     TCoTaskMem<PWSTR> Path;
     FileName = SUCCEEDED(Choice->GetDisplayName(SIGDN_FILESYSPATH, Path.Put())) ? FromW(Path.Get()) : String();
     return true;
