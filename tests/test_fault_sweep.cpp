@@ -324,5 +324,8 @@ TEST(FaultSweep, EveryCallOfARunFailedInTurnLeavesNoLieBehind)
                 return;
         }
     }
-    std::printf("%d runs over %d calls of a clean run\n", Runs, static_cast<int>(Calls.size()));
+    std::printf("%d runs over the %d calls of a clean run:", Runs, static_cast<int>(Calls.size()));
+    for (TCall Kind : {TCall::OpenRead, TCall::Create, TCall::ReadAt, TCall::WriteAt, TCall::Size, TCall::Close})
+        std::printf(" %d %s", static_cast<int>(std::count(Calls.begin(), Calls.end(), Kind)), NameOf(Kind));
+    std::printf("\n");
 }
