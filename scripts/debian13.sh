@@ -32,6 +32,8 @@ archive() {
     apt-get indextargets --format '$(REPO_URI)' "Label: $1" 'Created-By: Packages' 2>/dev/null | head -1
 }
 mirror=$(archive Debian)
+# The labels come from the Release files apt has fetched.
+[ -n "$mirror" ] || { apt-get update -qq >/dev/null 2>&1 && mirror=$(archive Debian); } || true
 security=$(archive Debian-Security)
 [ -n "$mirror" ] || skip "apt is set up with no Debian archive (run apt-get update?)"
 
