@@ -225,7 +225,7 @@ void TfrmMain::Log(const String& Text)
     End.insertText(QString::fromStdU16String(Text));
 }
 
-void TfrmMain::ShowError(const String& Text) { Application->ShowException(Q(Text), this); }
+void TfrmMain::ShowError(const String& Text) { Application()->ShowException(Q(Text), this); }
 
 void TfrmMain::btnChooseSourceClick()
 {

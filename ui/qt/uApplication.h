@@ -18,4 +18,6 @@ public:
     void ShowException(const QString& Text, QWidget* Owner);
 };
 
-#define Application (static_cast<TApplication*>(QCoreApplication::instance()))
+// The one application object, as the window reaches it. A function, not a
+// macro: Qt's own headers use the name Application too.
+inline TApplication* Application() { return static_cast<TApplication*>(QCoreApplication::instance()); }
