@@ -5,19 +5,13 @@
 
 #include <QAccessible>
 #include <QMimeData>
-#include <QDialogButtonBox>
 #include <QFileDialog>
-#include <QFileSystemModel>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QScrollBar>
-#include <QStandardPaths>
 #include <QTest>
 #include <QTextBlock>
-#include <QTreeView>
 #include <filesystem>
 #include <memory>
 #include <utility>
@@ -28,7 +22,6 @@
 #include "TTempDir.h"
 #include "formMain.h"
 #include "uCommandLinkButton.h"
-#include "uBrowseForFolderDialog.h"
 #include "uOsVersion.h"
 
 namespace fs = std::filesystem;
@@ -454,75 +447,8 @@ TEST_F(MainWindow, TheProgramsLinesCannotBeUndoneButTheUsersTypingCan)
     EXPECT_EQ(Lines(), AfterHeader);
 }
 
-TEST_F(MainWindow, BelowMajorVersionSixTheFolderComesFromTheBrowseDialog)
-{
-    GetOsMajorVersion = [] { return 5; };
-    const QString Desktop = TBrowseForFolderDialog::DesktopDirectory();
-    ASSERT_EQ(Desktop, QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
-    const fs::path Target = fs::path(Desktop.toStdString()) / "speech out";
-    fs::create_directories(Target);
-
-    Click({ChooseFile(Q(Source)), [&](QWidget* Dialog) {
-               auto* Browse = qobject_cast<TBrowseForFolderDialog*>(Dialog);
-               ASSERT_NE(Browse, nullptr) << "expected the browse-for-folder dialog";
-               EXPECT_NE(Browse->windowTitle(), Browse->Title) << "the title goes above the tree";
-               auto* Label = Browse->findChild<QLabel*>();
-               ASSERT_NE(Label, nullptr);
-               EXPECT_EQ(Label->text(), "Choose a folder to save the speech files into");
-               auto* Tree = Browse->findChild<QTreeView*>();
-               auto* Model = qobject_cast<QFileSystemModel*>(Tree->model());
-               auto* Ok = Browse->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
-               Tree->setCurrentIndex(Model->index(QFileInfo(Desktop).absolutePath()));
-               EXPECT_FALSE(Ok->isEnabled()) << "above the desktop nothing can be chosen";
-               Tree->setCurrentIndex(Model->index(Q(Target)));
-               EXPECT_TRUE(Ok->isEnabled());
-               // A new folder is made below the chosen one and becomes the choice.
-               auto* NewFolder = Browse->findChild<QPushButton*>(QString(), Qt::FindDirectChildrenOnly);
-               ASSERT_NE(NewFolder, nullptr);
-               EXPECT_EQ(NewFolder->text(), "Make New Folder");
-               NewFolder->click();
-               EXPECT_TRUE(fs::is_directory(Target / "New Folder"));
-               QMetaObject::invokeMethod(Ok, "click", Qt::QueuedConnection);
-           }});
-    EXPECT_EQ(NewLines().last(), "All done! 2 files dumped");
-    EXPECT_TRUE(fs::exists(Target / "New Folder" / "1.wav"));
-    EXPECT_EQ(Form.dlgBrowseForFolder->Directory, Q(Target / "New Folder"));
-}
-
 // A double-click on a folder and a name typed and confirmed, as in a file
 // manager: the folder picker renames nothing; the dialog takes the folder.
-TEST_F(MainWindow, TheBrowseDialogRenamesNoFolderOnADoubleClick)
-{
-    const fs::path Keep = Dir / "keep";
-    fs::create_directory(Keep);
-    TBrowseForFolderDialog Browse(&Form);
-    Browse.RootDirectory = Q(Dir.Path());
-    TModalScript Script({[&](QWidget* Dialog) {
-        auto* Tree = Dialog->findChild<QTreeView*>();
-        auto* Model = qobject_cast<QFileSystemModel*>(Tree->model());
-        QModelIndex Folder;
-        for (int I = 0; I < 100 && Tree->visualRect(Folder).isEmpty(); ++I) {
-            QTest::qWait(20);
-            Folder = Model->index(Q(Keep));
-        }
-        ASSERT_FALSE(Tree->visualRect(Folder).isEmpty()) << "the folder never showed";
-        Tree->setCurrentIndex(Folder);
-        const QPoint At = Tree->visualRect(Folder).center();
-        QTest::mouseClick(Tree->viewport(), Qt::LeftButton, Qt::NoModifier, At);
-        QTest::mouseDClick(Tree->viewport(), Qt::LeftButton, Qt::NoModifier, At);
-        QTest::qWait(20);
-        QTest::keyClicks(QApplication::focusWidget(), "renamed");
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QTest::qWait(20);
-        if (Dialog->isVisible())
-            QMetaObject::invokeMethod(Dialog, "accept", Qt::QueuedConnection);
-    }});
-    EXPECT_TRUE(Browse.Execute());
-    EXPECT_TRUE(fs::is_directory(Keep));
-    EXPECT_FALSE(fs::exists(Dir / "renamed")) << "the folder was renamed";
-    EXPECT_EQ(Browse.Directory, Q(Keep));
-}
-
 // Docks find the window's launcher and icon by the desktop entry's name
 // (Wayland's app id) or by the window's class (X11).
 TEST(Application, NamesItsDesktopEntryWhichNamesItsWindowClass)

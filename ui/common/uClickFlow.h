@@ -35,7 +35,9 @@ protected:
     // chosen path in Path.
     virtual bool ExecuteOpenDialogFile(String& Path) = 0;
     virtual bool ExecuteFileOpenDialogFolder(String& Path) = 0;
-    virtual bool ExecuteBrowseForFolder(String& Path) = 0;
+    // The folder dialog of systems below major version 6, which only
+    // Windows has; elsewhere every version has the one above.
+    virtual bool ExecuteBrowseForFolder(String& Path) { return ExecuteFileOpenDialogFolder(Path); }
 
 private:
     std::atomic<bool> FBusy{false};

@@ -95,8 +95,6 @@ TfrmMain::TfrmMain(QWidget* Parent)
 
     OpenDialogFile.Filter = Q(ShellTexts::SourceFilter);
     FileOpenDialogFolder.Title = Q(ShellTexts::FolderPromptTitle);
-    dlgBrowseForFolder = new TBrowseForFolderDialog(this);
-    dlgBrowseForFolder->Title = Q(ShellTexts::FolderPromptTitle);
 
     QStringList Lines;
     for (const String& Line : ShellTexts::InitialLog)
@@ -280,13 +278,5 @@ bool TfrmMain::ExecuteFileOpenDialogFolder(String& Path)
     if (!FileOpenDialogFolder.Execute(this))
         return false;
     Path = FileOpenDialogFolder.FileName.toStdU16String();
-    return true;
-}
-
-bool TfrmMain::ExecuteBrowseForFolder(String& Path)
-{
-    if (!dlgBrowseForFolder->Execute())
-        return false;
-    Path = dlgBrowseForFolder->Directory.toStdU16String();
     return true;
 }

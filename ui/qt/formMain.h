@@ -7,7 +7,6 @@
 class QMimeData;
 #include <memory>
 
-#include "uBrowseForFolderDialog.h"
 #include "uFileOpenDialog.h"
 #include "uImageList.h"
 #include "uOpenDialog.h"
@@ -34,7 +33,6 @@ public:
     TImageList ImageListLarge{32, 32};
     TOpenDialog OpenDialogFile;
     TFileOpenDialog FileOpenDialogFolder;
-    TBrowseForFolderDialog* dlgBrowseForFolder;
 
 public slots:
     void btnChooseSourceClick();
@@ -59,7 +57,6 @@ protected:
 private:
     bool ExecuteOpenDialogFile(String& Path) override;
     bool ExecuteFileOpenDialogFolder(String& Path) override;
-    bool ExecuteBrowseForFolder(String& Path) override;
     void RunExtraction() override;
     void ShowButtonImage(bool Hot);
     void Layout();
