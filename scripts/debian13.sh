@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs the project's checks on Debian 13 (trixie), the current stable, in a
-# chroot of its own: the README's test command, the Windows stage, the
-# packages and their checks, and the reproducibility check, in a fresh
+# chroot of its own: everything .ci/run runs but this stage (the README's
+# test command, the sanitizers, the Windows stage, the packages and their
+# checks, the reproducibility check and a minute of fuzzing), in a fresh
 # clone of this commit.
-#   scripts/debian13.sh              those four
+#   scripts/debian13.sh              those
 #   scripts/debian13.sh CMD [ARG...] CMD instead, in the clone (bash for a shell)
 # Root only. The chroot is made once with debootstrap (minbase) from the
 # Debian archive apt is set up with here, and kept in
@@ -98,7 +99,8 @@ if [ $# -gt 0 ]; then
     in_chroot sh -c 'cd /root/speech-extractor && exec "$@"' sh "$@"
     exit
 fi
-for stage in test.sh windows.sh package.sh reproduce.sh; do
+# What .ci/run runs, but for this stage itself.
+for stage in test.sh "test.sh --sanitize" windows.sh package.sh reproduce.sh "fuzz.sh 60"; do
     echo "== Debian 13: scripts/$stage"
     start=$SECONDS
     in_chroot sh -c "cd /root/speech-extractor && bash scripts/$stage"
