@@ -81,9 +81,13 @@ mount -t devpts -o newinstance,ptmxmode=0666,mode=0620,gid=5 devpts "$target/dev
 mount -t tmpfs -o mode=1777 tmpfs "$target/dev/shm"
 mount -t tmpfs -o mode=1777 tmpfs "$target/tmp"
 
+# In the background and waited for: bash runs a trap only once the command
+# in the foreground has ended, and a signal must end this run at once, with
+# the chroot's processes stopped and everything unmounted.
 in_chroot() {
     chroot "$target" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 CI="${CI:-}" \
-        TERM="${TERM:-dumb}" "$@"
+        TERM="${TERM:-dumb}" "$@" &
+    wait $!
 }
 echo "== Debian 13: the chroot's packages brought up to date"
 in_chroot sh -c 'export DEBIAN_FRONTEND=noninteractive; apt-get update -qq &&
