@@ -405,7 +405,12 @@ TEST_F(MainWindow, TheErrorBoxBelongsToTheWindowWhicheverWindowIsActive)
     const auto ChooseFolderThenLookAway = [&](QWidget* Dialog) {
         ChooseFolder(Q(Out))(Dialog);
         Other.show();
+        // Deprecated from Qt 6.5 on, but the one call that makes a window
+        // active at once, on the offscreen platform too, inside the dialog.
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
         QApplication::setActiveWindow(&Other);
+        QT_WARNING_POP
     };
     QWidget* Owner = nullptr;
     const auto Box = ExpectErrorBox("Cannot open file \"" + Q(Dir / "missing.sou") + "\". No such file or directory.");
