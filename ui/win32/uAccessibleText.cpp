@@ -14,9 +14,22 @@ namespace {
 
 constexpr UINT_PTR SubclassId = 0x5AC1;
 
+// Dynamic Annotation's class, its interface and the two properties set
+// through it, as oleacc.h names them. Defined here: the toolchains keep
+// them in different libraries, the SDK's in oleacc.lib, whose functions
+// the program must not import.
+constexpr CLSID ClsidAccPropServices = {0xb5f8350b, 0x0548, 0x48b1, {0xa6, 0xee, 0x88, 0xbd, 0x00, 0xb4, 0xa5, 0xe7}};
+constexpr IID IidAccPropServices = {0x6e26e776, 0x04f0, 0x495d, {0x80, 0xe4, 0x33, 0x30, 0x35, 0x2e, 0x31, 0x69}};
+constexpr MSAAPROPID PropIdName = {0x608d3df8, 0x8128, 0x4aa7, {0xa4, 0x28, 0xf5, 0x5e, 0x49, 0x26, 0x72, 0x91}};
+constexpr MSAAPROPID PropIdDescription = {0x4d48dfe4, 0xbd3f, 0x491f, {0xa6, 0x48, 0x49, 0x2d, 0x6f, 0x20, 0xc5, 0x88}};
+
 struct TTexts {
     const String* Name;
     const String* Description;
+    // Set where the system annotates the control itself: then the control
+    // answers WM_GETOBJECT as it always does, and the texts are cleared
+    // when it goes.
+    TComPtr<IAccPropServices> Annotations;
 };
 
 HRESULT Answer(const String* Text, BSTR* Out)
@@ -30,7 +43,10 @@ HRESULT Answer(const String* Text, BSTR* Out)
 // The system's object for the control, but for its name and description.
 class TProxy : public IAccessible {
 public:
-    TProxy(IAccessible* Inner, const TTexts& Texts) : FInner(Inner), FTexts(Texts) { FInner->AddRef(); }
+    TProxy(IAccessible* Inner, const TTexts& Texts) : FInner(Inner), FName(Texts.Name), FDescription(Texts.Description)
+    {
+        FInner->AddRef();
+    }
     virtual ~TProxy() { FInner->Release(); }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID Iid, void** Object) override
@@ -42,7 +58,11 @@ public:
             AddRef();
             return S_OK;
         }
-        return FInner->QueryInterface(Iid, Object);
+        // Nothing else, though the system's object has more: an interface
+        // of the inner object, asked for IAccessible, would hand back the
+        // inner object without the texts.
+        *Object = nullptr;
+        return E_NOINTERFACE;
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return ++FReferences; }
     ULONG STDMETHODCALLTYPE Release() override
@@ -70,14 +90,14 @@ public:
 
     HRESULT STDMETHODCALLTYPE get_accName(VARIANT Child, BSTR* Name) override
     {
-        if (IsSelf(Child) && FTexts.Name)
-            return Answer(FTexts.Name, Name);
+        if (IsSelf(Child) && FName)
+            return Answer(FName, Name);
         return FInner->get_accName(Child, Name);
     }
     HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT Child, BSTR* Description) override
     {
-        if (IsSelf(Child) && FTexts.Description)
-            return Answer(FTexts.Description, Description);
+        if (IsSelf(Child) && FDescription)
+            return Answer(FDescription, Description);
         return FInner->get_accDescription(Child, Description);
     }
 
@@ -142,7 +162,8 @@ private:
 
     std::atomic<ULONG> FReferences{1};
     IAccessible* FInner;
-    TTexts FTexts;
+    const String* FName;
+    const String* FDescription;
 };
 
 // Active Accessibility is no KnownDLL: taken from the system folder when
@@ -163,15 +184,64 @@ const TOleAcc& OleAcc()
     return Functions;
 }
 
+HRESULT CreateSystemAnnotations(IAccPropServices** Services)
+{
+    // COM finds the class's DLL by a name that may have no folder; loaded
+    // from the system folder first, that one is taken, not one planted
+    // beside the program.
+    if (!OleAcc().Module)
+        return E_NOINTERFACE;
+    return CoCreateInstance(ClsidAccPropServices, nullptr, CLSCTX_INPROC_SERVER, IidAccPropServices,
+                            reinterpret_cast<void**>(Services));
+}
+
+} // namespace
+
+HRESULT (*CreateAnnotations)(IAccPropServices** Services) = CreateSystemAnnotations;
+
+namespace {
+
+HRESULT Annotate(IAccPropServices* Services, HWND Control, const MSAAPROPID& Property, const String* Text)
+{
+    if (!Text)
+        return S_OK;
+    return Services->SetHwndPropStr(Control, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, Property, W(*Text));
+}
+
+void ClearAnnotations(IAccPropServices* Services, HWND Control)
+{
+    const MSAAPROPID Properties[] = {PropIdName, PropIdDescription};
+    Services->ClearHwndProps(Control, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, Properties, 2);
+}
+
+// The control annotated with its texts, where the system can: Active
+// Accessibility 2.0 has it from XP on; Wine makes the object but sets no
+// property.
+bool AnnotateWithSystem(HWND Control, TTexts& Texts)
+{
+    TComPtr<IAccPropServices> Services;
+    if (FAILED(CreateAnnotations(Services.Put())) || !Services)
+        return false;
+    if (FAILED(Annotate(Services.Get(), Control, PropIdName, Texts.Name)) ||
+        FAILED(Annotate(Services.Get(), Control, PropIdDescription, Texts.Description))) {
+        ClearAnnotations(Services.Get(), Control);
+        return false;
+    }
+    Texts.Annotations.Swap(Services);
+    return true;
+}
+
 LRESULT CALLBACK Subclass(HWND Control, UINT Message, WPARAM WParam, LPARAM LParam, UINT_PTR, DWORD_PTR Data) noexcept
 {
-    if (Message == WM_GETOBJECT && static_cast<LONG>(LParam) == static_cast<LONG>(OBJID_CLIENT) &&
-        OleAcc().CreateStdAccessibleObject && OleAcc().LresultFromObject) {
+    auto* Texts = reinterpret_cast<TTexts*>(Data);
+    if (Message == WM_GETOBJECT && !Texts->Annotations &&
+        static_cast<LONG>(LParam) == static_cast<LONG>(OBJID_CLIENT) && OleAcc().CreateStdAccessibleObject &&
+        OleAcc().LresultFromObject) {
         TComPtr<IAccessible> Inner;
         if (SUCCEEDED(OleAcc().CreateStdAccessibleObject(Control, OBJID_CLIENT, __uuidof(IAccessible),
                                                          Inner.PutVoid()))) {
             try {
-                auto* Proxy = new TProxy(Inner.Get(), *reinterpret_cast<const TTexts*>(Data));
+                auto* Proxy = new TProxy(Inner.Get(), *Texts);
                 const LRESULT Result = OleAcc().LresultFromObject(__uuidof(IAccessible), WParam, Proxy);
                 Proxy->Release();
                 return Result;
@@ -182,7 +252,9 @@ LRESULT CALLBACK Subclass(HWND Control, UINT Message, WPARAM WParam, LPARAM LPar
     }
     if (Message == WM_NCDESTROY) {
         RemoveWindowSubclass(Control, Subclass, SubclassId);
-        delete reinterpret_cast<TTexts*>(Data);
+        if (Texts->Annotations)
+            ClearAnnotations(Texts->Annotations.Get(), Control);
+        delete Texts;
     }
     return DefSubclassProc(Control, Message, WParam, LParam);
 }
@@ -191,9 +263,13 @@ LRESULT CALLBACK Subclass(HWND Control, UINT Message, WPARAM WParam, LPARAM LPar
 
 void Attach(HWND Control, const String* Name, const String* Description)
 {
-    auto* Texts = new TTexts{Name, Description};
-    if (!SetWindowSubclass(Control, Subclass, SubclassId, reinterpret_cast<DWORD_PTR>(Texts)))
+    auto* Texts = new TTexts{Name, Description, {}};
+    AnnotateWithSystem(Control, *Texts);
+    if (!SetWindowSubclass(Control, Subclass, SubclassId, reinterpret_cast<DWORD_PTR>(Texts))) {
+        if (Texts->Annotations)
+            ClearAnnotations(Texts->Annotations.Get(), Control);
         delete Texts;
+    }
 }
 
 } // namespace AccessibleText

@@ -51,6 +51,7 @@ template <typename T>
 class TComPtr {
 public:
     TComPtr() = default;
+    TComPtr(TComPtr&& Other) noexcept : FPtr(Other.FPtr) { Other.FPtr = nullptr; }
     TComPtr(const TComPtr&) = delete;
     TComPtr& operator=(const TComPtr&) = delete;
     ~TComPtr() { Reset(); }
@@ -65,6 +66,7 @@ public:
         return &FPtr;
     }
     void** PutVoid() { return reinterpret_cast<void**>(Put()); }
+    void Swap(TComPtr& Other) noexcept { std::swap(FPtr, Other.FPtr); }
     void Reset()
     {
         if (FPtr)
