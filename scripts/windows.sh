@@ -85,11 +85,14 @@ done
 # The window on each system it is made for. The prefix tells programs the
 # system's version; XP is winxp64 in a 64-bit prefix. Each row: Wine's name
 # for the system, its major version, the tests to run there.
-setup_run_error='Win32Window.OpensWithItsSetUp:Win32Window.ARunOnThisSystem*:Win32Window.ANameThatIsNoFile*'
+# On every one: the set-up, a run, the error box, and what screen readers
+# read.
+every_system='Win32Window.OpensWithItsSetUp:Win32Window.ARunOnThisSystem*:Win32Window.ANameThatIsNoFile*'
+every_system+=':Win32Window.ScreenReaders*:*AccessibleTexts*'
 systems=(
-    "winxp64 5 $setup_run_error:Win32Window.BelowMajorVersionSix*"
-    "win7 6 $setup_run_error"
-    "win10 10 $setup_run_error"
+    "winxp64 5 $every_system:Win32Window.BelowMajorVersionSix*"
+    "win7 6 $every_system"
+    "win10 10 $every_system"
 )
 for arch in "${arches[@]}"; do
     for row in "${systems[@]}"; do
