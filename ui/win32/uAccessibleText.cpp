@@ -23,13 +23,29 @@ constexpr IID IidAccPropServices = {0x6e26e776, 0x04f0, 0x495d, {0x80, 0xe4, 0x3
 constexpr MSAAPROPID PropIdName = {0x608d3df8, 0x8128, 0x4aa7, {0xa4, 0x28, 0xf5, 0x5e, 0x49, 0x26, 0x72, 0x91}};
 constexpr MSAAPROPID PropIdDescription = {0x4d48dfe4, 0xbd3f, 0x491f, {0xa6, 0x48, 0x49, 0x2d, 0x6f, 0x20, 0xc5, 0x88}};
 
+void ClearAnnotations(IAccPropServices* Services, HWND Control)
+{
+    const MSAAPROPID Properties[] = {PropIdName, PropIdDescription};
+    Services->ClearHwndProps(Control, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, Properties, 2);
+}
+
 struct TTexts {
+    HWND Control;
     const String* Name;
     const String* Description;
     // Set where the system annotates the control itself: then the control
     // answers WM_GETOBJECT as it always does, and the texts are cleared
     // when it goes.
     TComPtr<IAccPropServices> Annotations;
+
+    TTexts(HWND C, const String* N, const String* D) : Control(C), Name(N), Description(D) {}
+    TTexts(const TTexts&) = delete;
+    TTexts& operator=(const TTexts&) = delete;
+    ~TTexts()
+    {
+        if (Annotations)
+            ClearAnnotations(Annotations.Get(), Control);
+    }
 };
 
 HRESULT Answer(const String* Text, BSTR* Out)
@@ -195,12 +211,6 @@ HRESULT CreateSystemAnnotations(IAccPropServices** Services)
                             reinterpret_cast<void**>(Services));
 }
 
-} // namespace
-
-HRESULT (*CreateAnnotations)(IAccPropServices** Services) = CreateSystemAnnotations;
-
-namespace {
-
 HRESULT Annotate(IAccPropServices* Services, HWND Control, const MSAAPROPID& Property, const String* Text)
 {
     if (!Text)
@@ -208,27 +218,20 @@ HRESULT Annotate(IAccPropServices* Services, HWND Control, const MSAAPROPID& Pro
     return Services->SetHwndPropStr(Control, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, Property, W(*Text));
 }
 
-void ClearAnnotations(IAccPropServices* Services, HWND Control)
-{
-    const MSAAPROPID Properties[] = {PropIdName, PropIdDescription};
-    Services->ClearHwndProps(Control, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, Properties, 2);
-}
-
 // The control annotated with its texts, where the system can: Active
 // Accessibility 2.0 has it from XP on; Wine makes the object but sets no
 // property.
-bool AnnotateWithSystem(HWND Control, TTexts& Texts)
+void AnnotateWithSystem(TTexts& Texts)
 {
     TComPtr<IAccPropServices> Services;
     if (FAILED(CreateAnnotations(Services.Put())) || !Services)
-        return false;
-    if (FAILED(Annotate(Services.Get(), Control, PropIdName, Texts.Name)) ||
-        FAILED(Annotate(Services.Get(), Control, PropIdDescription, Texts.Description))) {
-        ClearAnnotations(Services.Get(), Control);
-        return false;
+        return;
+    if (FAILED(Annotate(Services.Get(), Texts.Control, PropIdName, Texts.Name)) ||
+        FAILED(Annotate(Services.Get(), Texts.Control, PropIdDescription, Texts.Description))) {
+        ClearAnnotations(Services.Get(), Texts.Control);
+        return;
     }
     Texts.Annotations.Swap(Services);
-    return true;
 }
 
 LRESULT CALLBACK Subclass(HWND Control, UINT Message, WPARAM WParam, LPARAM LParam, UINT_PTR, DWORD_PTR Data) noexcept
@@ -252,8 +255,6 @@ LRESULT CALLBACK Subclass(HWND Control, UINT Message, WPARAM WParam, LPARAM LPar
     }
     if (Message == WM_NCDESTROY) {
         RemoveWindowSubclass(Control, Subclass, SubclassId);
-        if (Texts->Annotations)
-            ClearAnnotations(Texts->Annotations.Get(), Control);
         delete Texts;
     }
     return DefSubclassProc(Control, Message, WParam, LParam);
@@ -261,15 +262,14 @@ LRESULT CALLBACK Subclass(HWND Control, UINT Message, WPARAM WParam, LPARAM LPar
 
 } // namespace
 
+HRESULT (*CreateAnnotations)(IAccPropServices** Services) = CreateSystemAnnotations;
+
 void Attach(HWND Control, const String* Name, const String* Description)
 {
-    auto* Texts = new TTexts{Name, Description, {}};
-    AnnotateWithSystem(Control, *Texts);
-    if (!SetWindowSubclass(Control, Subclass, SubclassId, reinterpret_cast<DWORD_PTR>(Texts))) {
-        if (Texts->Annotations)
-            ClearAnnotations(Texts->Annotations.Get(), Control);
+    auto* Texts = new TTexts(Control, Name, Description);
+    AnnotateWithSystem(*Texts);
+    if (!SetWindowSubclass(Control, Subclass, SubclassId, reinterpret_cast<DWORD_PTR>(Texts)))
         delete Texts;
-    }
 }
 
 } // namespace AccessibleText
