@@ -8,10 +8,13 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <utility>
@@ -21,6 +24,7 @@
 #include "TSouBuilder.h"
 #include "TTempDir.h"
 #include "formMain.h"
+#include "uArtwork.h"
 #include "uCommandLinkButton.h"
 #include "uOsVersion.h"
 
@@ -217,7 +221,8 @@ TEST_F(MainWindow, HasNoMinimumSizeAndTheCaptionWraps)
 
 TEST_F(MainWindow, TheButtonShowsItsHotImageUnderTheMouse)
 {
-    const auto Shown = [&] { return Form.btnChooseSource->icon().pixmap(32, 32).toImage(); };
+    // One pixel a logical pixel, whatever the screen's scale.
+    const auto Shown = [&] { return Form.btnChooseSource->icon().pixmap(QSize(32, 32), 1.0).toImage(); };
     EXPECT_EQ(Shown(), Form.ImageListLarge.Image(0).toImage());
     QEvent Enter(QEvent::HoverEnter);
     QApplication::sendEvent(Form.btnChooseSource, &Enter);
@@ -225,7 +230,31 @@ TEST_F(MainWindow, TheButtonShowsItsHotImageUnderTheMouse)
     QEvent Leave(QEvent::HoverLeave);
     QApplication::sendEvent(Form.btnChooseSource, &Leave);
     EXPECT_EQ(Shown(), Form.ImageListLarge.Image(0).toImage());
-    EXPECT_EQ(Form.btnChooseSource->icon().pixmap(32, 32, QIcon::Disabled).toImage(), Form.ImageListLarge.Image(1).toImage());
+    EXPECT_EQ(Form.btnChooseSource->icon().pixmap(QSize(32, 32), 1.0, QIcon::Disabled).toImage(), Form.ImageListLarge.Image(1).toImage());
+}
+
+// The button's picture is drawn in as many pixels as the screen gives it:
+// at a scale of 2 it is the artwork drawn at 64 pixels, not 32 pixels made
+// larger. These tests run again at scales 1.5 and 2.
+TEST_F(MainWindow, TheButtonsPictureIsTheArtworkDrawnAtTheScreensScale)
+{
+    const QPixmap Grab = Form.btnChooseSource->grab();
+    const qreal Scale = Grab.devicePixelRatio();
+    EXPECT_EQ(Scale, Form.devicePixelRatio());
+    const int Side = qRound(32 * Scale), At = qRound(8 * Scale);
+    const QImage Shown = Grab.toImage().copy(At, At, Side, Side).convertToFormat(QImage::Format_ARGB32);
+    // The artwork leaves its top left corner clear: the button's face.
+    QImage Expected(Side, Side, QImage::Format_ARGB32);
+    Expected.fill(Shown.pixel(0, 0));
+    QPainter(&Expected).drawImage(0, 0, DrawFolderArrow(Side));
+    int Worst = 0;
+    for (int Y = 0; Y < Side; ++Y)
+        for (int X = 0; X < Side; ++X) {
+            const QRgb A = Shown.pixel(X, Y), B = Expected.pixel(X, Y);
+            Worst = std::max({Worst, std::abs(qRed(A) - qRed(B)), std::abs(qGreen(A) - qGreen(B)),
+                              std::abs(qBlue(A) - qBlue(B))});
+        }
+    EXPECT_LE(Worst, 2) << "at scale " << Scale << " the picture is not the artwork drawn at " << Side << " pixels";
 }
 
 TEST_F(MainWindow, CancellingTheFileDialogLogsNothing)

@@ -86,9 +86,8 @@ TfrmMain::TfrmMain(QWidget* Parent)
     memoLog->setAcceptDrops(false);
     setAcceptDrops(true);
 
-    ImageListLarge.Add(QPixmap::fromImage(DrawFolderArrow(32, TArtworkTone::Normal)));
-    ImageListLarge.Add(QPixmap::fromImage(DrawFolderArrow(32, TArtworkTone::Grey)));
-    ImageListLarge.Add(QPixmap::fromImage(DrawFolderArrow(32, TArtworkTone::Bright)));
+    for (TArtworkTone Tone : {TArtworkTone::Normal, TArtworkTone::Grey, TArtworkTone::Bright})
+        ImageListLarge.Add([Tone](int Side) { return DrawFolderArrow(Side, Tone); });
     ShowButtonImage(false);
     btnChooseSource->setAttribute(Qt::WA_Hover);
     btnChooseSource->installEventFilter(this);
@@ -200,10 +199,7 @@ bool TfrmMain::eventFilter(QObject* Watched, QEvent* Event)
 
 void TfrmMain::ShowButtonImage(bool Hot)
 {
-    QIcon Images;
-    Images.addPixmap(ImageListLarge.Image(Hot ? biHot : biNormal), QIcon::Normal);
-    Images.addPixmap(ImageListLarge.Image(biDisabled), QIcon::Disabled);
-    btnChooseSource->setIcon(Images);
+    btnChooseSource->setIcon(ImageListLarge.Icon(Hot ? biHot : biNormal, biDisabled));
 }
 
 void TfrmMain::Log(const String& Text)

@@ -1,8 +1,11 @@
 #include "uArtwork.h"
 
 #include <QIcon>
+#include <QList>
 #include <QPainter>
 #include <QPolygonF>
+
+#include "uDrawnIconEngine.h"
 
 namespace {
 
@@ -82,8 +85,8 @@ QImage DrawFolderArrow(int Size, TArtworkTone Tone)
 
 QIcon ProgramIcon()
 {
-    QIcon Icon;
+    QList<QSize> Sizes;
     for (int Size : ProgramIconSizes)
-        Icon.addPixmap(QPixmap::fromImage(DrawFolderArrow(Size)));
-    return Icon;
+        Sizes << QSize(Size, Size);
+    return QIcon(new TDrawnIconEngine([](int Side, QIcon::Mode) { return DrawFolderArrow(Side); }, Sizes));
 }

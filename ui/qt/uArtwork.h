@@ -18,6 +18,7 @@ inline constexpr int ProgramIconSizes[] = {16, 24, 32, 48, 128};
 // The sizes installed for desktops on Linux, up to the largest they ask for.
 inline constexpr int HicolorIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
 
-// The program's icon, in every one of those sizes.
+// The program's icon, which says it has those sizes and draws any other
+// it is asked for.
 class QIcon;
 QIcon ProgramIcon();
