@@ -2,12 +2,15 @@
 
 #include <QFileDialog>
 
+#include "uDialogParent.h"
+
 bool TFileOpenDialog::Execute(QWidget* Parent)
 {
     QFileDialog Dialog(Parent, Title);
     Dialog.setAcceptMode(QFileDialog::AcceptOpen);
     Dialog.setFileMode(QFileDialog::Directory);
     Dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    BelongToParent(Dialog);
     if (!FileName.isEmpty())
         Dialog.setDirectory(FileName);
     if (Dialog.exec() != QDialog::Accepted || Dialog.selectedFiles().isEmpty())

@@ -2,6 +2,8 @@
 
 #include <QFileDialog>
 
+#include "uDialogParent.h"
+
 QStringList TOpenDialog::NameFilters(const QString& Filter)
 {
     QStringList Result;
@@ -21,6 +23,7 @@ bool TOpenDialog::Execute(QWidget* Parent)
     // A typed name is taken whether or not the file exists.
     Dialog.setFileMode(QFileDialog::AnyFile);
     Dialog.setNameFilters(NameFilters(Filter));
+    BelongToParent(Dialog);
     if (!FileName.isEmpty())
         Dialog.selectFile(FileName);
     if (Dialog.exec() != QDialog::Accepted || Dialog.selectedFiles().isEmpty())
