@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Runs the project's checks on Debian 13 (trixie), the current stable, in a
 # chroot of its own: everything .ci/run runs but this stage (the README's
-# test command, the sanitizers, the Windows stage, the packages and their
-# checks, the reproducibility check and a minute of fuzzing), in a fresh
-# clone of this commit.
+# test command, the program on Wayland, the sanitizers, the Windows stage,
+# the packages and their checks, the reproducibility check and a minute of
+# fuzzing), in a fresh clone of this commit.
 #   scripts/debian13.sh              those
 #   scripts/debian13.sh CMD [ARG...] CMD instead, in the clone (bash for a shell)
 # Root only. The chroot is made once with debootstrap (minbase) from the
@@ -104,7 +104,7 @@ if [ $# -gt 0 ]; then
     exit
 fi
 # What .ci/run runs, but for this stage itself.
-for stage in test.sh "test.sh --sanitize" windows.sh package.sh reproduce.sh "fuzz.sh 60"; do
+for stage in test.sh wayland.sh "test.sh --sanitize" windows.sh package.sh reproduce.sh "fuzz.sh 60"; do
     echo "== Debian 13: scripts/$stage"
     start=$SECONDS
     in_chroot sh -c "cd /root/speech-extractor && bash scripts/$stage"
