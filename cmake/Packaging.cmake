@@ -67,6 +67,10 @@ file (8-bit, mono PCM) into a folder of the user's choice, reporting in its
 window's log what it found in the file.")
     # Dependencies from the libraries the program links, not by hand.
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+    # Qt's Wayland plugin is a package of its own, which no library the
+    # program links pulls in: without it a Wayland desktop runs the program
+    # through XWayland, blurred on a scaled screen, or not at all.
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
     set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
     set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 endif()
