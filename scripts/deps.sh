@@ -16,7 +16,7 @@ if command -v apt-get >/dev/null && command -v dpkg-query >/dev/null; then
     packages=(
         cmake g++ make pkg-config
         libgtest-dev
-        qt6-base-dev libgl-dev
+        qt6-base-dev libgl-dev qt6-wayland
         desktop-file-utils appstream
         sox
         "$@"
@@ -47,13 +47,14 @@ if [ $# -gt 0 ]; then
 fi
 
 # The same tools under each system's own names: CMake, make, a C++
-# compiler, pkg-config, Qt 6 Widgets development files and OpenGL headers,
-# GoogleTest, the desktop-file and AppStream validators, and sox.
-fedora=(cmake make gcc-c++ pkgconf-pkg-config qt6-qtbase-devel libglvnd-devel gtest-devel desktop-file-utils
-    appstream sox)
-arch=(cmake make gcc pkgconf qt6-base gtest desktop-file-utils appstream sox)
-opensuse=(cmake make gcc-c++ pkg-config qt6-base-devel Mesa-libGL-devel googletest-devel desktop-file-utils
-    AppStream sox)
+# compiler, pkg-config, Qt 6 Widgets development files, Qt's Wayland
+# plugin and OpenGL headers, GoogleTest, the desktop-file and AppStream
+# validators, and sox.
+fedora=(cmake make gcc-c++ pkgconf-pkg-config qt6-qtbase-devel qt6-qtwayland libglvnd-devel gtest-devel
+    desktop-file-utils appstream sox)
+arch=(cmake make gcc pkgconf qt6-base gtest qt6-wayland desktop-file-utils appstream sox)
+opensuse=(cmake make gcc-c++ pkg-config qt6-base-devel qt6-wayland Mesa-libGL-devel googletest-devel
+    desktop-file-utils AppStream sox)
 
 install_missing() {
     local query=$1 install=$2
@@ -79,10 +80,10 @@ else
 deps.sh: no package manager found that this script knows (apt, dnf, pacman, zypper).
 Install these yourself, then run the command again:
   CMake 3.25 or later, make, a C++20 compiler (GCC 12 or Clang 14), pkg-config,
-  Qt 6 Widgets development files with OpenGL headers, GoogleTest,
+  Qt 6 Widgets development files with OpenGL headers, Qt's Wayland plugin, GoogleTest,
   desktop-file-utils, AppStream (appstreamcli) and sox.
 Their names:
-  Debian, Ubuntu: cmake make g++ pkg-config qt6-base-dev libgl-dev libgtest-dev desktop-file-utils appstream sox
+  Debian, Ubuntu: cmake make g++ pkg-config qt6-base-dev libgl-dev qt6-wayland libgtest-dev desktop-file-utils appstream sox
   Fedora:         ${fedora[*]}
   Arch:           ${arch[*]}
   openSUSE:       ${opensuse[*]}
