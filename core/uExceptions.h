@@ -3,16 +3,25 @@
 // unchanged up to whoever shows them (the error box, the driver).
 
 #include <stdexcept>
+#include <string>
 
 #include "uSysUtils.h"
 
 class Exception : public std::runtime_error {
 public:
-    explicit Exception(const String& Msg) : std::runtime_error(StringToUtf8(Msg)), FMessage(Msg) {}
+    explicit Exception(const String& Msg) : std::runtime_error(StringToUtf8(Msg)), FMessage(Msg), FWhat(StringToUtf8(Msg)) {}
     const String& Message() const noexcept { return FMessage; }
+    const char* what() const noexcept override { return FWhat.c_str(); }
+    // Adds what else went wrong on the way, for whoever shows the error.
+    void Append(const String& More)
+    {
+        FMessage += More;
+        FWhat = StringToUtf8(FMessage);
+    }
 
 private:
     String FMessage;
+    std::string FWhat;
 };
 
 class EStreamError : public Exception {

@@ -34,7 +34,11 @@ int32_t TFileStream::Read(void* Buffer, int32_t Count)
     if (Count <= 0 || !FOpen)
         return 0;
     const int32_t Done = OsFile::Calls.ReadAt(FHandle, Buffer, Count, FPosition);
-    if (Done <= 0)
+    // A disk that fails is no file that ends: the end reads as nothing,
+    // a failure is an error.
+    if (Done < 0)
+        throw EReadError();
+    if (Done == 0)
         return 0;
     FPosition += Done;
     return Done;

@@ -2,6 +2,6 @@
 
 namespace OsFile {
 
-TCalls Calls = {&OpenRead, &Create, &ReadAt, &WriteAt, &Size, &Close};
+TCalls Calls = {&OpenRead, &Create, &ReadAt, &WriteAt, &Size, &Close, &Remove};
 
 } // namespace OsFile

@@ -29,9 +29,12 @@ struct TOpenResult {
 // An existing file, for reading only; other openers may read and write it,
 // but no one may create it anew while it is open.
 TOpenResult OpenRead(const String& FileName);
-// A file created anew (an existing one is emptied), for reading and writing,
-// held exclusively while open. A file that is open, for reading or for
-// writing, is refused and left untouched.
+// A file created anew, for reading and writing, held exclusively while
+// open. Whatever stands under the name is replaced as a name, never
+// written through: a link of either kind, a FIFO or a device is removed
+// and a new file made in its place. A file that this process is reading
+// (on Windows, one that anyone has open), under that name or through a
+// link, is refused and left untouched.
 TOpenResult Create(const String& FileName);
 
 // Bytes moved at Offset, or a negative value when the OS call failed. The
@@ -45,8 +48,9 @@ int64_t Size(THandle Handle);
 // False when the system reports a failure; the handle is gone either way.
 bool Close(THandle Handle);
 
-// Deletes the file of that name; false when the system refused.
-bool Remove(const String& FileName);
+// Deletes the file of that name; false, with the system's code in Error,
+// when the system refused.
+bool Remove(const String& FileName, TError& Error);
 
 // The absolute form of FileName, with "." and ".." resolved by name.
 String FullPath(const String& FileName);
@@ -63,6 +67,7 @@ struct TCalls {
     int32_t (*WriteAt)(THandle Handle, const void* Buffer, int32_t Count, int64_t Offset);
     int64_t (*Size)(THandle Handle);
     bool (*Close)(THandle Handle);
+    bool (*Remove)(const String& FileName, TError& Error);
 };
 extern TCalls Calls;
 

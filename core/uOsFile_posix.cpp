@@ -12,13 +12,20 @@
 #include <utility>
 #include <vector>
 
-#include "uOsFileLock.h"
+#include "uOsFilePosix.h"
 
 namespace OsFile {
 
 static_assert(sizeof(off_t) >= sizeof(int64_t), "offsets are 64-bit: build with _FILE_OFFSET_BITS=64");
 
-TLockCall LockCall = ::flock;
+TPosixCalls PosixCalls = {
+    [](const char* Path, int Flags, mode_t Mode) { return ::open(Path, Flags, Mode); },
+    ::fstat,
+    ::stat,
+    ::flock,
+    ::unlink,
+    ::close,
+};
 
 namespace {
 
@@ -35,7 +42,7 @@ bool Lock(int Fd, int How, int& Error)
 {
     int Result;
     do {
-        Result = LockCall(Fd, How | LOCK_NB);
+        Result = PosixCalls.Flock(Fd, How | LOCK_NB);
     } while (Result != 0 && errno == EINTR);
     if (Result == 0 || errno != EWOULDBLOCK)
         return true; // a filesystem without locks shares as it can
@@ -43,106 +50,109 @@ bool Lock(int Fd, int How, int& Error)
     return false;
 }
 
-// The locks don't always hold: NFS grants a second descriptor of the same
-// process the exclusive lock, and some file systems have no locks at all.
-// So the files this process is reading are also known by identity, and a
-// create that lands on one of them is refused before it can empty it.
+// The files this process has open, for reading or writing, known by
+// identity: a create never replaces one of them, whatever name or link it
+// is reached by. The locks guard against other processes, but they don't
+// always hold (NFS grants a second descriptor of the same process the
+// exclusive lock, and some file systems have no locks at all).
 using TIdentity = std::pair<dev_t, ino_t>;
 
-std::mutex ReadersGuard;
-std::map<int, TIdentity>& Readers()
+std::mutex OpenFilesGuard;
+std::map<int, TIdentity>& OpenFiles()
 {
     static std::map<int, TIdentity> Files; // by descriptor
     return Files;
 }
 
-void NoteReader(int Fd, const struct stat& Info)
+void NoteOpen(int Fd, const struct stat& Info)
 {
-    const std::lock_guard<std::mutex> Hold(ReadersGuard);
-    Readers()[Fd] = {Info.st_dev, Info.st_ino};
+    const std::lock_guard<std::mutex> Hold(OpenFilesGuard);
+    OpenFiles()[Fd] = {Info.st_dev, Info.st_ino};
 }
 
-bool IsBeingRead(const struct stat& Info)
+bool IsOpen(const struct stat& Info)
 {
-    const std::lock_guard<std::mutex> Hold(ReadersGuard);
-    for (const auto& [Fd, Identity] : Readers())
+    const std::lock_guard<std::mutex> Hold(OpenFilesGuard);
+    for (const auto& [Fd, Identity] : OpenFiles())
         if (Identity == TIdentity(Info.st_dev, Info.st_ino))
             return true;
     return false;
 }
 
-void ForgetReader(int Fd)
+void ForgetOpen(int Fd)
 {
-    const std::lock_guard<std::mutex> Hold(ReadersGuard);
-    Readers().erase(Fd);
+    const std::lock_guard<std::mutex> Hold(OpenFilesGuard);
+    OpenFiles().erase(Fd);
 }
 
 } // namespace
 
 TOpenResult OpenRead(const String& FileName)
 {
-    const int Fd = ::open(NativeName(FileName).c_str(), O_RDONLY | O_CLOEXEC);
+    const int Fd = PosixCalls.Open(NativeName(FileName).c_str(), O_RDONLY | O_CLOEXEC, 0);
     if (Fd < 0)
         return Failed(errno);
+    const auto Refuse = [Fd](int Error) {
+        PosixCalls.Close(Fd);
+        return Failed(Error);
+    };
     // A folder opens for reading here but holds no bytes to read; refuse it
     // as any other system does.
     struct stat Info;
-    if (::fstat(Fd, &Info) != 0) {
-        const int Error = errno;
-        ::close(Fd);
-        return Failed(Error);
-    }
-    if (S_ISDIR(Info.st_mode)) {
-        ::close(Fd);
-        return Failed(EISDIR);
-    }
+    if (PosixCalls.Fstat(Fd, &Info) != 0)
+        return Refuse(errno);
+    if (S_ISDIR(Info.st_mode))
+        return Refuse(EISDIR);
     int Error = 0;
-    if (!Lock(Fd, LOCK_SH, Error)) {
-        ::close(Fd);
-        return Failed(Error);
-    }
-    NoteReader(Fd, Info);
+    if (!Lock(Fd, LOCK_SH, Error))
+        return Refuse(Error);
+    NoteOpen(Fd, Info);
     return {Fd, true, 0};
 }
 
 TOpenResult Create(const String& FileName)
 {
     const std::string Name = NativeName(FileName);
-    // The common case, a name not yet taken, needs no truncation: emptying a
-    // file costs far more than creating one.
-    int Fd = ::open(Name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    const bool Fresh = Fd >= 0;
-    if (!Fresh && errno == EEXIST)
-        Fd = ::open(Name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (Fd < 0)
-        return Failed(errno);
-    // Truncate only once the lock is ours, so a file that is being read
-    // (the speech file itself, under another name or a link) or written by
-    // someone else is left exactly as it is.
-    int Error = 0;
-    if (!Lock(Fd, LOCK_EX, Error)) {
-        ::close(Fd);
-        return Failed(Error);
+    // A new file under the name, never the file a name in the way leads
+    // to: whatever stands there (a file, a link of either kind, a FIFO, a
+    // device) is removed as a name, and the file is made in its place.
+    // Neither open follows a symbolic link, so a name taken again in
+    // between is refused, not followed.
+    for (int Attempt = 0;; ++Attempt) {
+        const int Fd = PosixCalls.Open(Name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (Fd >= 0) {
+            // Held while it is written: no one reads a file half made.
+            int Error = 0;
+            struct stat Info;
+            if (PosixCalls.Fstat(Fd, &Info) != 0)
+                Error = errno;
+            else
+                Lock(Fd, LOCK_EX, Error);
+            if (Error != 0) {
+                PosixCalls.Close(Fd);
+                PosixCalls.Unlink(Name.c_str()); // ours, and empty
+                return Failed(Error);
+            }
+            NoteOpen(Fd, Info);
+            return {Fd, true, 0};
+        }
+        if (errno != EEXIST || Attempt > 0)
+            return Failed(errno);
+        // A file this process has open (the speech file being read, a file
+        // being written), by its own name or through a link of either
+        // kind, stays as it is: refused as a file in use. A name that
+        // can't be told from one is left alone too, unless it is a link
+        // that leads nowhere.
+        struct stat Info;
+        if (PosixCalls.Stat(Name.c_str(), &Info) != 0) {
+            if (errno != ENOENT && errno != ELOOP && errno != ENOTDIR)
+                return Failed(errno);
+        } else if (IsOpen(Info)) {
+            return Failed(EBUSY);
+        }
+        if (PosixCalls.Unlink(Name.c_str()) != 0)
+            return Failed(errno);
     }
-    if (Fresh)
-        return {Fd, true, 0}; // new, so no one's file: nothing to empty
-    struct stat Info;
-    if (::fstat(Fd, &Info) != 0) {
-        Error = errno;
-        ::close(Fd);
-        return Failed(Error);
-    }
-    if (IsBeingRead(Info)) {
-        ::close(Fd);
-        return Failed(EBUSY);
-    }
-    // Only a regular file has a length to cut; a device is written as it is.
-    if (S_ISREG(Info.st_mode) && Info.st_size > 0 && ::ftruncate(Fd, 0) != 0) {
-        Error = errno;
-        ::close(Fd);
-        return Failed(Error);
-    }
-    return {Fd, true, 0};
 }
 
 int32_t ReadAt(THandle Handle, void* Buffer, int32_t Count, int64_t Offset)
@@ -171,13 +181,19 @@ int64_t Size(THandle Handle)
 
 bool Close(THandle Handle)
 {
-    ForgetReader(Handle);
+    ForgetOpen(Handle);
     // Linux releases the descriptor even when close fails (EINTR too), so
     // it is never asked again.
-    return ::close(Handle) == 0;
+    return PosixCalls.Close(Handle) == 0;
 }
 
-bool Remove(const String& FileName) { return ::unlink(NativeName(FileName).c_str()) == 0; }
+bool Remove(const String& FileName, TError& Error)
+{
+    if (PosixCalls.Unlink(NativeName(FileName).c_str()) == 0)
+        return true;
+    Error = static_cast<TError>(errno);
+    return false;
+}
 
 String FullPath(const String& FileName)
 {

@@ -80,7 +80,13 @@ int64_t Size(THandle Handle)
 
 bool Close(THandle Handle) { return CloseHandle(Handle) != 0; }
 
-bool Remove(const String& FileName) { return DeleteFileW(Wide(FileName)) != 0; }
+bool Remove(const String& FileName, TError& Error)
+{
+    if (DeleteFileW(Wide(FileName)))
+        return true;
+    Error = GetLastError();
+    return false;
+}
 
 String FullPath(const String& FileName)
 {

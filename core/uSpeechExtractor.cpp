@@ -96,7 +96,7 @@ void TSpeechExtractor::ExtractEntry(int32_t EntryLength, const String& FileName)
 
     {
         TWaveFile Dest(FileName, 1, 8, Rate);
-        Dest.Wave().CopyFrom(*MonsterFile, static_cast<int64_t>(BlockLength) - RateAndCodecBytes);
+        Dest.CopyFrom(*MonsterFile, static_cast<int64_t>(BlockLength) - RateAndCodecBytes);
         Dest.Close();
     }
 

@@ -8,51 +8,68 @@ TWaveFile::TWaveFile(const String& FileName, int32_t Channels, int32_t Bits, int
 {
     try {
         FWave.emplace(FFile.get(), Channels, Bits, Freq);
+    } catch (EStreamError& Error) {
+        Discard(&Error);
+        throw;
     } catch (...) {
-        Discard();
+        Discard(nullptr);
         throw;
     }
 }
 
 TWaveFile::~TWaveFile()
 {
-    if (!FFile)
-        return; // closed, or deleted already
+    if (FFile && !FinishAndClose())
+        Discard(nullptr);
+}
+
+void TWaveFile::CopyFrom(TStream& Source, int64_t Count)
+{
+    try {
+        FWave->CopyFrom(Source, Count);
+    } catch (EStreamError& Error) {
+        // What was written is kept under a header that counts it.
+        if (!FinishAndClose())
+            Discard(&Error);
+        throw;
+    }
+}
+
+void TWaveFile::Close()
+{
+    if (FinishAndClose())
+        return;
+    // The system may have lost bytes it had taken.
+    EWriteError Error;
+    Discard(&Error);
+    throw Error;
+}
+
+bool TWaveFile::FinishAndClose() noexcept
+{
     bool Honest = false;
     try {
         FWave->Finish();
         Honest = true;
     } catch (...) {
-        // The error already unwinding is the one that gets reported.
+        // Told by the result.
     }
     FWave.reset();
     Honest = FFile->Close() && Honest;
     FFile.reset();
-    if (!Honest)
-        OsFile::Remove(FFileName);
+    return Honest;
 }
 
-void TWaveFile::Close()
-{
-    try {
-        FWave->Finish();
-    } catch (...) {
-        Discard();
-        throw;
-    }
-    FWave.reset();
-    const bool Closed = FFile->Close();
-    FFile.reset();
-    if (!Closed) {
-        // The system may have lost bytes it had taken.
-        OsFile::Remove(FFileName);
-        throw EWriteError();
-    }
-}
-
-void TWaveFile::Discard() noexcept
+void TWaveFile::Discard(EStreamError* Error) noexcept
 {
     FWave.reset();
     FFile.reset(); // closed first: Windows deletes no open file
-    OsFile::Remove(FFileName);
+    OsFile::TError Code = 0;
+    if (OsFile::Calls.Remove(FFileName, Code) || !Error)
+        return;
+    try {
+        Error->Append(u". Cannot delete file \"" + OsFile::FullPath(FFileName) + u"\". " + OsFile::ErrorText(Code));
+    } catch (...) {
+        // Out of memory: the error goes on as it was.
+    }
 }

@@ -11,6 +11,7 @@
 
 #include "TLineExtractor.h"
 #include "TSouBuilder.h"
+#include "TFullDisk.h"
 #include "TTempDir.h"
 #include "WaveFields.h"
 #include "uExceptions.h"
@@ -275,12 +276,10 @@ TEST_F(Extraction, SamplesCutShortLeaveACorrectHeaderOverTheWholePieces)
 
 TEST_F(Extraction, AFullDiskEndsTheRunWithAWriteErrorNotWithAllDone)
 {
-    if (!HaveDevFull())
-        GTEST_SKIP() << "no /dev/full here";
     TSouBuilder Sou;
     Sou.Add({.Samples = Ramp(10)});
     Sou.Add({.Samples = Ramp(10)});
-    fs::create_symlink("/dev/full", Out / "2.wav");
+    const TFullDisk Full(u"2.wav");
     try {
         Run(Sou.Bytes());
         FAIL() << "no error";

@@ -18,12 +18,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "HonestWaveFiles.h"
+#include "WaveFields.h"
 #include "TLineExtractor.h"
 #include "TSouBuilder.h"
 #include "TTempDir.h"
@@ -34,7 +36,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-enum class TCall { OpenRead, Create, ReadAt, WriteAt, Size, Close };
+enum class TCall { OpenRead, Create, ReadAt, WriteAt, Size, Close, Remove };
 
 const char* NameOf(TCall Call)
 {
@@ -51,6 +53,8 @@ const char* NameOf(TCall Call)
         return "size";
     case TCall::Close:
         return "close";
+    case TCall::Remove:
+        return "delete";
     }
     return "?";
 }
@@ -66,11 +70,13 @@ void SetSystemError(OsFile::TError Code) { errno = static_cast<int>(Code); }
 #endif
 
 // How the chosen call fails: with a code, or, for a write, by taking half
-// of what it was given, after which the disk takes nothing more.
+// of what it was given, after which the disk takes nothing more. With
+// RemoveFails every delete of the run fails too, with the same code.
 struct TFault {
     size_t At;
     OsFile::TError Code;
     bool Short;
+    bool RemoveFails = false;
 };
 
 // The table the streams call through during one run: it counts the calls
@@ -80,7 +86,7 @@ public:
     explicit TSweep(std::optional<TFault> Fault = std::nullopt) : FFault(Fault), FSaved(OsFile::Calls)
     {
         Active = this;
-        OsFile::Calls = {&OpenRead, &Create, &ReadAt, &WriteAt, &Size, &Close};
+        OsFile::Calls = {&OpenRead, &Create, &ReadAt, &WriteAt, &Size, &Close, &Remove};
     }
     TSweep(const TSweep&) = delete;
     TSweep& operator=(const TSweep&) = delete;
@@ -103,12 +109,12 @@ private:
         return FFault && FFault->At == FMade.size() - 1;
     }
 
-    static OsFile::TOpenResult Opened(OsFile::TOpenResult Result, bool Output)
+    static OsFile::TOpenResult Opened(OsFile::TOpenResult Result, const String* Output)
     {
         if (Result.Ok) {
             Active->FOpen.insert(Result.Handle);
             if (Output)
-                Active->FOutputs.insert(Result.Handle);
+                Active->FOutputs[Result.Handle] = *Output;
         }
         return Result;
     }
@@ -116,13 +122,13 @@ private:
     {
         if (Active->Failing(TCall::OpenRead))
             return {OsFile::THandle{}, false, Active->FFault->Code};
-        return Opened(Active->FSaved.OpenRead(FileName), false);
+        return Opened(Active->FSaved.OpenRead(FileName), nullptr);
     }
     static OsFile::TOpenResult Create(const String& FileName)
     {
         if (Active->Failing(TCall::Create))
             return {OsFile::THandle{}, false, Active->FFault->Code};
-        return Opened(Active->FSaved.Create(FileName), true);
+        return Opened(Active->FSaved.Create(FileName), &FileName);
     }
     static int32_t ReadAt(OsFile::THandle Handle, void* Buffer, int32_t Count, int64_t Offset)
     {
@@ -157,14 +163,34 @@ private:
     {
         const bool Fail = Active->Failing(TCall::Close);
         Active->FOpen.erase(Handle);
-        const bool Output = Active->FOutputs.erase(Handle) > 0;
+        const auto Output = Active->FOutputs.find(Handle);
+        std::optional<String> Name;
+        if (Output != Active->FOutputs.end()) {
+            Name = Output->second;
+            Active->FOutputs.erase(Output);
+        }
         // The handle is released either way, as the systems do.
         const bool Closed = Active->FSaved.Close(Handle);
         if (!Fail)
             return Closed;
-        Active->FFailedCloseOfOutput = Output;
+        Active->FFailedCloseOfOutput = Name.has_value();
+        // A close that fails may have lost bytes the system had taken.
+        if (Name) {
+            std::error_code Ignored;
+            const fs::path File(*Name);
+            fs::resize_file(File, fs::file_size(File, Ignored) / 2, Ignored);
+        }
         SetSystemError(Active->FFault->Code);
         return false;
+    }
+    static bool Remove(const String& FileName, OsFile::TError& Error)
+    {
+        Active->FMade.push_back(TCall::Remove);
+        if (Active->FFault && Active->FFault->RemoveFails) {
+            Error = Active->FFault->Code;
+            return false;
+        }
+        return Active->FSaved.Remove(FileName, Error);
     }
 
     static inline TSweep* Active = nullptr;
@@ -172,16 +198,10 @@ private:
     OsFile::TCalls FSaved;
     std::vector<TCall> FMade;
     std::set<OsFile::THandle> FOpen;
-    std::set<OsFile::THandle> FOutputs;
+    std::map<OsFile::THandle, String> FOutputs;
     bool FDiskFull = false;
     bool FFailedCloseOfOutput = false;
 };
-
-bool IsStoppingLine(const String& Line)
-{
-    return Line == u"SOU block missing!" || Line.starts_with(u"SBL block missing! at offset ") ||
-           Line.starts_with(u"All done! ");
-}
 
 std::set<std::string> FileNames(const fs::path& Folder)
 {
@@ -231,6 +251,33 @@ bool EndsWith(const String& Text, const String& End)
     return Text.size() >= End.size() && Text.compare(Text.size() - End.size(), End.size(), End) == 0;
 }
 
+// The files a run left that lie: each must be the clean run's file of the
+// same name, or its start under a header that counts exactly that start.
+std::vector<std::string> LyingFiles(const fs::path& Out, const fs::path& CleanOut)
+{
+    std::vector<std::string> Lying;
+    for (const auto& Entry : fs::directory_iterator(Out)) {
+        const std::string Name = Entry.path().filename().string();
+        const fs::path Clean = CleanOut / Name;
+        if (!fs::exists(Clean)) {
+            Lying.push_back(Name);
+            continue;
+        }
+        const auto F = ReadBytes(Entry.path()), C = ReadBytes(Clean);
+        if (F == C)
+            continue;
+        const bool Honest = F.size() >= 44 && F.size() <= C.size() && U32(F, 40) == F.size() - 44 &&
+                            U32(F, 4) == F.size() - 8;
+        bool SameStart = Honest;
+        for (size_t I = 0; SameStart && I < F.size(); ++I)
+            if ((I < 4 || I >= 8) && (I < 40 || I >= 44))
+                SameStart = F[I] == C[I];
+        if (!SameStart)
+            Lying.push_back(Name);
+    }
+    return Lying;
+}
+
 } // namespace
 
 TEST(FaultSweep, EveryCallOfARunFailedInTurnLeavesNoLieBehind)
@@ -262,6 +309,7 @@ TEST(FaultSweep, EveryCallOfARunFailedInTurnLeavesNoLieBehind)
     ASSERT_EQ(CleanNames.size(), 4u);
     for (TCall Kind : {TCall::OpenRead, TCall::Create, TCall::ReadAt, TCall::WriteAt, TCall::Size, TCall::Close})
         EXPECT_NE(std::find(Calls.begin(), Calls.end(), Kind), Calls.end()) << NameOf(Kind);
+    EXPECT_EQ(std::count(Calls.begin(), Calls.end(), TCall::Remove), 0) << "a clean run deletes nothing";
 
     int Runs = 0;
     for (size_t At = 0; At < Calls.size(); ++At) {
@@ -270,14 +318,23 @@ TEST(FaultSweep, EveryCallOfARunFailedInTurnLeavesNoLieBehind)
             Faults.push_back({At, Code, false});
         if (Calls[At] == TCall::WriteAt)
             Faults.push_back({At, Codes[0], true});
-        for (const TFault& Fault : Faults) {
+        for (size_t F = 0; F < Faults.size(); ++F) {
+            const TFault Fault = Faults[F];
             SCOPED_TRACE(std::string("call ") + std::to_string(At) + " (" + NameOf(Calls[At]) + ")" +
-                         (Fault.Short ? ", short" : ", code " + std::to_string(Fault.Code)));
+                         (Fault.Short ? ", short" : ", code " + std::to_string(Fault.Code)) +
+                         (Fault.RemoveFails ? ", and every delete fails" : ""));
             const fs::path Out = Dir / ("out" + std::to_string(++Runs));
             fs::create_directory(Out);
             TSweep Sweep(Fault);
             const TOutcome Outcome = RunOnce(Source, Out);
             ASSERT_GT(Sweep.Made().size(), At) << "the run made fewer calls than the clean one";
+            // A run that deletes a file is made again with the delete failing.
+            const bool Deleted = std::count(Sweep.Made().begin(), Sweep.Made().end(), TCall::Remove) > 0;
+            if (Deleted && !Fault.RemoveFails) {
+                TFault Again = Fault;
+                Again.RemoveFails = true;
+                Faults.push_back(Again);
+            }
 
             switch (Calls[At]) {
             case TCall::OpenRead:
@@ -289,19 +346,16 @@ TEST(FaultSweep, EveryCallOfARunFailedInTurnLeavesNoLieBehind)
                 EXPECT_TRUE(EndsWith(*Outcome.Error, OsFile::ErrorText(Fault.Code)));
                 break;
             case TCall::ReadAt:
-                // Samples cut short end in the error box; any other read
-                // that fails reads as the end of the file.
-                if (!Outcome.ReadError) {
-                    ASSERT_FALSE(Outcome.Error) << StringToUtf8(*Outcome.Error);
-                    ASSERT_FALSE(Outcome.Lines.empty());
-                    EXPECT_TRUE(IsStoppingLine(Outcome.Lines.back())) << StringToUtf8(Outcome.Lines.back());
-                }
+                // A read the system fails is no end of the file.
+                EXPECT_TRUE(Outcome.ReadError);
                 break;
             case TCall::WriteAt:
                 EXPECT_TRUE(Outcome.WriteError);
                 break;
             case TCall::Size:
                 EXPECT_TRUE(Outcome.ReadError);
+                break;
+            case TCall::Remove:
                 break;
             case TCall::Close:
                 // Nothing is lost when the speech file's close fails.
@@ -317,9 +371,21 @@ TEST(FaultSweep, EveryCallOfARunFailedInTurnLeavesNoLieBehind)
             }
             EXPECT_EQ(Sweep.OpenHandles(), 0u);
             EXPECT_EQ(ReadBytes(Source), Builder.Bytes()) << "the speech file was changed";
-            ExpectHonestWaveFiles(Out);
-            for (const std::string& Name : FileNames(Out))
-                EXPECT_TRUE(CleanNames.count(Name)) << Name;
+            if (!Fault.RemoveFails)
+                ExpectHonestWaveFiles(Out);
+            // A file the system wouldn't delete may lie, and the error that
+            // ends the run names it.
+            for (const std::string& Name : LyingFiles(Out, CleanOut)) {
+                if (!Fault.RemoveFails) {
+                    ADD_FAILURE() << Name << " lies about what it holds";
+                    continue;
+                }
+                ASSERT_TRUE(Outcome.Error);
+                const String Said = u"Cannot delete file \"" + OsFile::FullPath(ToString(Out / Name)) + u"\". " +
+                                    OsFile::ErrorText(Fault.Code);
+                EXPECT_NE(Outcome.Error->find(Said), String::npos)
+                    << Name << " lies and the error doesn't say so: " << StringToUtf8(*Outcome.Error);
+            }
             if (HasFatalFailure())
                 return;
         }

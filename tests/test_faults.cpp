@@ -7,11 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
 #include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "TLineExtractor.h"
@@ -20,7 +25,7 @@
 #include "TTempDir.h"
 #include "uExceptions.h"
 #include "uFileStream.h"
-#include "uOsFileLock.h"
+#include "uOsFilePosix.h"
 
 namespace fs = std::filesystem;
 
@@ -161,15 +166,15 @@ TEST_F(Faults, AnOutputFileThatIsTheSpeechFileIsNeverWritten)
     };
     struct {
         const char* Name;
-        OsFile::TLockCall Call;
-    } const Locks[] = {{"locks", OsFile::LockCall}, {"locks that never hold", LockNotSupported}};
+        int (*Call)(int, int);
+    } const Locks[] = {{"locks", OsFile::PosixCalls.Flock}, {"locks that never hold", LockNotSupported}};
     struct TRestore {
-        OsFile::TLockCall Saved = OsFile::LockCall;
-        ~TRestore() { OsFile::LockCall = Saved; }
+        OsFile::TPosixCalls Saved = OsFile::PosixCalls;
+        ~TRestore() { OsFile::PosixCalls = Saved; }
     } const Restore;
     for (const auto& Lock : Locks) {
         SCOPED_TRACE(Lock.Name);
-        OsFile::LockCall = Lock.Call;
+        OsFile::PosixCalls.Flock = Lock.Call;
         for (const auto& Case : Cases) {
             SCOPED_TRACE(Case.Name);
             fs::remove_all(Out);
@@ -194,9 +199,115 @@ TEST_F(Faults, AnOutputFileThatIsTheSpeechFileIsNeverWritten)
         }
     }
     // Once the reader is gone, the identity is forgotten with it.
-    OsFile::LockCall = LockNotSupported;
+    OsFile::PosixCalls.Flock = LockNotSupported;
     WriteBytes(Elsewhere, Bytes);
     EXPECT_NO_THROW(TFileStream(ToString(Target), TFileMode::fmCreate));
+}
+
+// Whatever stands in the output folder as 2.wav is replaced as a name:
+// the run's data never goes where a link leads, and nothing outside the
+// folder changes or appears. A FIFO, a socket or a device in the way is
+// replaced too, and the run goes on to its end.
+TEST_F(Faults, WhatStandsUnderAnOutputNameIsReplacedNeverWrittenThrough)
+{
+    TSouBuilder Sou;
+    Sou.Add({.Samples = Ramp(10)});
+    Sou.Add({.Samples = Ramp(20)});
+    Sou.Add({.Samples = Ramp(30)});
+    const fs::path Source = Dir / "monster.sou";
+    WriteBytes(Source, Sou.Bytes());
+    const fs::path Outside = Dir / "outside";
+    const std::vector<uint8_t> Precious = {'k', 'e', 'e', 'p'};
+    struct {
+        const char* Name;
+        bool (*Place)(const fs::path& Outside, const fs::path& Target); // false: can't be made here
+    } const Cases[] = {
+        {"a symbolic link to a file outside", [](const fs::path& O, const fs::path& T) {
+             fs::create_symlink(O / "file", T);
+             return true;
+         }},
+        {"a symbolic link that leads nowhere", [](const fs::path& O, const fs::path& T) {
+             fs::create_symlink(O / "new", T);
+             return true;
+         }},
+        {"a hard link to a file outside", [](const fs::path& O, const fs::path& T) {
+             fs::create_hard_link(O / "file", T);
+             return true;
+         }},
+        {"a FIFO", [](const fs::path&, const fs::path& T) { return ::mkfifo(T.c_str(), 0600) == 0; }},
+        {"a socket", [](const fs::path&, const fs::path& T) {
+             const int Socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un Address{};
+             Address.sun_family = AF_UNIX;
+             if (Socket < 0 || T.string().size() >= sizeof Address.sun_path)
+                 return false;
+             std::copy_n(T.c_str(), T.string().size() + 1, Address.sun_path);
+             const bool Bound = ::bind(Socket, reinterpret_cast<sockaddr*>(&Address), sizeof Address) == 0;
+             ::close(Socket);
+             return Bound;
+         }},
+        // Only root may make a device node.
+        {"a device", [](const fs::path&, const fs::path& T) {
+             return ::mknod(T.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+         }},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        fs::remove_all(Out);
+        fs::remove_all(Outside);
+        fs::create_directory(Out);
+        fs::create_directory(Outside);
+        WriteBytes(Outside / "file", Precious);
+        if (!Case.Place(Outside, Out / "2.wav")) {
+            std::printf("not tried here: %s\n", Case.Name);
+            continue;
+        }
+        EXPECT_EQ(Extractor.Run(ToString(Source), ToString(Out)), std::vector<String>{u"All done! 3 files dumped"});
+        EXPECT_EQ(ReadBytes(Outside / "file"), Precious) << "the file outside is as it was";
+        EXPECT_EQ(std::distance(fs::directory_iterator(Outside), fs::directory_iterator()), 1)
+            << "nothing appeared outside";
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Out / "2.wav")));
+        EXPECT_EQ(fs::hard_link_count(Out / "2.wav"), 1u);
+        EXPECT_EQ(ReadBytes(Out / "2.wav").size(), 44u + 20u);
+        ExpectHonestFiles();
+    }
+}
+
+// A name taken again between the removal of what stood there and the new
+// file's creation is refused with the system's words, not followed.
+TEST_F(Faults, ANameTakenAgainWhileItIsReplacedIsRefusedNotFollowed)
+{
+    TSouBuilder Sou;
+    Sou.Add({.Samples = Ramp(10)});
+    const fs::path Source = Dir / "monster.sou";
+    WriteBytes(Source, Sou.Bytes());
+    const fs::path Outside = Dir / "outside";
+    WriteBytes(Outside, {'k', 'e', 'e', 'p'});
+    fs::create_symlink(Outside, Out / "1.wav");
+    // The delete goes through, and someone lays the link again at once.
+    static fs::path Again, To;
+    Again = Out / "1.wav";
+    To = Outside;
+    struct TRestore {
+        OsFile::TPosixCalls Saved = OsFile::PosixCalls;
+        ~TRestore() { OsFile::PosixCalls = Saved; }
+    } const Restore;
+    static int (*RealUnlink)(const char*) = Restore.Saved.Unlink;
+    OsFile::PosixCalls.Unlink = [](const char* Path) {
+        const int Result = RealUnlink(Path);
+        if (Result == 0 && Again == Path)
+            fs::create_symlink(To, Again);
+        return Result;
+    };
+    try {
+        Extractor.Run(ToString(Source), ToString(Out));
+        ADD_FAILURE() << "no error";
+    } catch (const EFCreateError& Error) {
+        EXPECT_EQ(StringToUtf8(Error.Message()), "Cannot create file \"" + Again.string() + "\". File exists");
+    }
+    EXPECT_EQ(ReadBytes(Outside), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
+    EXPECT_TRUE(fs::is_symlink(Again));
+    ExpectRecovered(Source);
 }
 
 struct TCut {

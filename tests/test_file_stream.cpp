@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "TFullDisk.h"
 #include "TTempDir.h"
 #include "uExceptions.h"
 #include "uFileStream.h"
@@ -145,9 +146,9 @@ TEST(FileStream, AFileBeingReadIsNotCreatedAnewAndKeepsItsBytes)
 
 TEST(FileStream, AFullDiskTakesNothingAndWriteBufferSaysSo)
 {
-    if (!HaveDevFull())
-        GTEST_SKIP() << "no /dev/full here";
-    TFileStream F(u"/dev/full", TFileMode::fmCreate);
+    TTempDir Dir;
+    const TFullDisk Full;
+    TFileStream F(ToString(Dir / "full.wav"), TFileMode::fmCreate);
     const uint8_t Bytes[16] = {};
     EXPECT_EQ(F.Write(Bytes, 16), 0) << "a failed OS write counts as 0 bytes";
     EXPECT_THROW(F.WriteBuffer(Bytes, 16), EWriteError);

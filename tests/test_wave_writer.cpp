@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "TMemoryStream.h"
+#include "TFullDisk.h"
 #include "TTempDir.h"
 #include "WaveFields.h"
 #include "uExceptions.h"
@@ -162,9 +163,9 @@ TEST(WaveWriter, FailuresOfTheHeaderItselfAreReported)
 
 TEST(WaveWriter, AFullDiskIsAnErrorNotASuccess)
 {
-    if (!HaveDevFull())
-        GTEST_SKIP() << "no /dev/full here";
-    TFileStream Full(u"/dev/full", TFileMode::fmCreate);
+    TTempDir Dir;
+    const TFullDisk Disk;
+    TFileStream Full(ToString(Dir / "full.wav"), TFileMode::fmCreate);
     EXPECT_THROW(TWaveStream(&Full, 1, 8, 11025), EWriteError);
 }
 

@@ -59,12 +59,9 @@ String ToString(const std::filesystem::path& Path) { return Path.u16string(); }
 std::string MissingFileReason() { return StringToUtf8(OsFile::ErrorText(ERROR_FILE_NOT_FOUND)); }
 std::string MissingFolderReason() { return StringToUtf8(OsFile::ErrorText(ERROR_PATH_NOT_FOUND)); }
 std::string FolderInTheWayReason() { return StringToUtf8(OsFile::ErrorText(ERROR_ACCESS_DENIED)); }
-bool HaveDevFull() { return false; }
 #else
-#include <unistd.h>
 
 std::string MissingFileReason() { return "No such file or directory"; }
 std::string MissingFolderReason() { return "No such file or directory"; }
 std::string FolderInTheWayReason() { return "Is a directory"; }
-bool HaveDevFull() { return ::access("/dev/full", W_OK) == 0; }
 #endif

@@ -34,5 +34,3 @@ std::string MissingFileReason();
 std::string MissingFolderReason();
 std::string FolderInTheWayReason();
 
-// Whether /dev/full, a disk that is always full, can be written here.
-bool HaveDevFull();

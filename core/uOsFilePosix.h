@@ -1,0 +1,23 @@
+#pragma once
+// POSIX only: the system calls the file layer makes inside its own calls
+// (opening, creating), through one table that holds the system's own. A
+// test stands in for them to fail each alone, and to see the layer's
+// second guard, the identity check, work on a file system whose locks
+// don't hold.
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+namespace OsFile {
+
+struct TPosixCalls {
+    int (*Open)(const char* Path, int Flags, mode_t Mode);
+    int (*Fstat)(int Fd, struct stat* Info);
+    int (*Stat)(const char* Path, struct stat* Info); // follows a link
+    int (*Flock)(int Fd, int Operation);
+    int (*Unlink)(const char* Path);
+    int (*Close)(int Fd);
+};
+extern TPosixCalls PosixCalls;
+
+} // namespace OsFile
