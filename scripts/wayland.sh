@@ -169,7 +169,10 @@ row() {
     belongs "$line" Open
     if [ "$what" != run ]; then
         keys -k Escape
-        echo "the file dialog belongs to the window and is titled Open: ok"
+        # Qt's own dialog has the program's app id, GTK's the program's name.
+        local kind="Qt's own"
+        [ "$(cut -f3 <<<"$line")" = org.example.SpeechExtractor ] || kind="the system's ($(cut -f3 <<<"$line"))"
+        echo "the file dialog, $kind, belongs to the window and is titled Open: ok"
     else
         local out="$work/out-$scale"
         run_as mkdir "$out"
