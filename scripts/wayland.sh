@@ -206,7 +206,8 @@ row() {
 # fractional-scale protocol, which Debian 12's sway (1.7) lacks.
 scales=(1 2)
 start_sway 1
-if client WAYLAND_DEBUG=1 wtype -k Shift_L 2>&1 | grep -q '"wp_fractional_scale_manager_v1"'; then
+globals=$(client WAYLAND_DEBUG=1 wtype -k Shift_L 2>&1) || true
+if grep -q '"wp_fractional_scale_manager_v1"' <<<"$globals"; then
     scales+=(1.5)
 else
     echo "!! no scale 1.5: this compositor ($(client sway --version)) offers no fractional scaling"
