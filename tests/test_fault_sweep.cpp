@@ -257,6 +257,9 @@ std::vector<std::string> LyingFiles(const fs::path& Out, const fs::path& CleanOu
 {
     std::vector<std::string> Lying;
     for (const auto& Entry : fs::directory_iterator(Out)) {
+        // What stood there before the run and was left as it was.
+        if (!Entry.is_regular_file() || Entry.is_symlink())
+            continue;
         const std::string Name = Entry.path().filename().string();
         const fs::path Clean = CleanOut / Name;
         if (!fs::exists(Clean)) {
@@ -278,9 +281,25 @@ std::vector<std::string> LyingFiles(const fs::path& Out, const fs::path& CleanOu
     return Lying;
 }
 
+void SweepOneFile(bool CutShort);
+
 } // namespace
 
 TEST(FaultSweep, EveryCallOfARunFailedInTurnLeavesNoLieBehind)
+{
+    // Over a whole file, and over one whose last entry's samples are cut
+    // short, where what fails after the read error counts too.
+    for (const bool CutShort : {false, true}) {
+        SCOPED_TRACE(CutShort ? "samples cut short" : "a whole file");
+        SweepOneFile(CutShort);
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
+}
+
+namespace {
+
+void SweepOneFile(bool CutShort)
 {
     TTempDir Dir;
     // More samples than one copy piece, none at all, a terminator, and a
@@ -290,8 +309,11 @@ TEST(FaultSweep, EveryCallOfARunFailedInTurnLeavesNoLieBehind)
     Builder.Add({.Samples = {}});
     Builder.Add({.Samples = Ramp(10, 7), .Terminator = 0});
     Builder.Add({.Samples = Ramp(5, 3)});
+    std::vector<uint8_t> Bytes = Builder.Bytes();
+    if (CutShort)
+        Bytes.resize(Bytes.size() - 2);
     const fs::path Source = Dir / "monster.sou";
-    WriteBytes(Source, Builder.Bytes());
+    WriteBytes(Source, Bytes);
 
     const fs::path CleanOut = Dir / "clean";
     fs::create_directory(CleanOut);
@@ -303,8 +325,12 @@ TEST(FaultSweep, EveryCallOfARunFailedInTurnLeavesNoLieBehind)
         Calls = Counting.Made();
         EXPECT_EQ(Counting.OpenHandles(), 0u);
     }
-    ASSERT_FALSE(Clean.Error);
-    ASSERT_EQ(Clean.Lines, std::vector<String>{u"All done! 4 files dumped"});
+    if (CutShort) {
+        ASSERT_TRUE(Clean.ReadError);
+    } else {
+        ASSERT_FALSE(Clean.Error);
+        ASSERT_EQ(Clean.Lines, std::vector<String>{u"All done! 4 files dumped"});
+    }
     const std::set<std::string> CleanNames = FileNames(CleanOut);
     ASSERT_EQ(CleanNames.size(), 4u);
     for (TCall Kind : {TCall::OpenRead, TCall::Create, TCall::ReadAt, TCall::WriteAt, TCall::Size, TCall::Close})
@@ -350,7 +376,8 @@ TEST(FaultSweep, EveryCallOfARunFailedInTurnLeavesNoLieBehind)
                 EXPECT_TRUE(Outcome.ReadError);
                 break;
             case TCall::WriteAt:
-                EXPECT_TRUE(Outcome.WriteError);
+                // After the samples ran out, the read error goes on.
+                EXPECT_TRUE(Outcome.WriteError || (CutShort && Outcome.ReadError));
                 break;
             case TCall::Size:
                 EXPECT_TRUE(Outcome.ReadError);
@@ -360,7 +387,7 @@ TEST(FaultSweep, EveryCallOfARunFailedInTurnLeavesNoLieBehind)
             case TCall::Close:
                 // Nothing is lost when the speech file's close fails.
                 if (Sweep.FailedCloseOfOutput())
-                    EXPECT_TRUE(Outcome.WriteError);
+                    EXPECT_TRUE(Outcome.WriteError || (CutShort && Outcome.ReadError));
                 else
                     EXPECT_EQ(Outcome.Lines, Clean.Lines);
                 break;
@@ -370,7 +397,7 @@ TEST(FaultSweep, EveryCallOfARunFailedInTurnLeavesNoLieBehind)
                     EXPECT_FALSE(Line.starts_with(u"All done! ")) << "a run that failed said it was done";
             }
             EXPECT_EQ(Sweep.OpenHandles(), 0u);
-            EXPECT_EQ(ReadBytes(Source), Builder.Bytes()) << "the speech file was changed";
+            EXPECT_EQ(ReadBytes(Source), Bytes) << "the speech file was changed";
             if (!Fault.RemoveFails)
                 ExpectHonestWaveFiles(Out);
             // A file the system wouldn't delete may lie, and the error that
@@ -386,12 +413,187 @@ TEST(FaultSweep, EveryCallOfARunFailedInTurnLeavesNoLieBehind)
                 EXPECT_NE(Outcome.Error->find(Said), String::npos)
                     << Name << " lies and the error doesn't say so: " << StringToUtf8(*Outcome.Error);
             }
-            if (HasFatalFailure())
+            if (::testing::Test::HasFatalFailure())
                 return;
         }
     }
     std::printf("%d runs over the %d calls of a clean run:", Runs, static_cast<int>(Calls.size()));
     for (TCall Kind : {TCall::OpenRead, TCall::Create, TCall::ReadAt, TCall::WriteAt, TCall::Size, TCall::Close})
         std::printf(" %d %s", static_cast<int>(std::count(Calls.begin(), Calls.end(), Kind)), NameOf(Kind));
+    std::printf("%s\n", CutShort ? ", the samples cut short" : "");
+}
+
+} // namespace
+
+#ifndef _WIN32
+#include <unistd.h>
+
+#include "uOsFilePosix.h"
+
+namespace {
+
+enum class TPosixCall { Open, Fstat, Stat, Flock, Unlink, Close };
+
+const char* NameOf(TPosixCall Call)
+{
+    switch (Call) {
+    case TPosixCall::Open:
+        return "open";
+    case TPosixCall::Fstat:
+        return "fstat";
+    case TPosixCall::Stat:
+        return "stat";
+    case TPosixCall::Flock:
+        return "flock";
+    case TPosixCall::Unlink:
+        return "unlink";
+    case TPosixCall::Close:
+        return "close";
+    }
+    return "?";
+}
+
+// The same for the system calls inside the file layer's own: counted, and
+// the chosen one failed with EIO.
+class TPosixSweep {
+public:
+    explicit TPosixSweep(std::optional<size_t> FailAt = std::nullopt) : FFailAt(FailAt), FSaved(OsFile::PosixCalls)
+    {
+        Active = this;
+        OsFile::PosixCalls = {&Open, &Fstat, &Stat, &Flock, &Unlink, &Close};
+    }
+    TPosixSweep(const TPosixSweep&) = delete;
+    TPosixSweep& operator=(const TPosixSweep&) = delete;
+    ~TPosixSweep()
+    {
+        OsFile::PosixCalls = FSaved;
+        Active = nullptr;
+    }
+    const std::vector<TPosixCall>& Made() const { return FMade; }
+
+private:
+    bool Failing(TPosixCall Call)
+    {
+        FMade.push_back(Call);
+        if (FFailAt != FMade.size() - 1)
+            return false;
+        errno = EIO;
+        return true;
+    }
+    static int Open(const char* Path, int Flags, mode_t Mode)
+    {
+        return Active->Failing(TPosixCall::Open) ? -1 : Active->FSaved.Open(Path, Flags, Mode);
+    }
+    static int Fstat(int Fd, struct stat* Info)
+    {
+        return Active->Failing(TPosixCall::Fstat) ? -1 : Active->FSaved.Fstat(Fd, Info);
+    }
+    static int Stat(const char* Path, struct stat* Info)
+    {
+        return Active->Failing(TPosixCall::Stat) ? -1 : Active->FSaved.Stat(Path, Info);
+    }
+    static int Flock(int Fd, int Operation)
+    {
+        return Active->Failing(TPosixCall::Flock) ? -1 : Active->FSaved.Flock(Fd, Operation);
+    }
+    static int Unlink(const char* Path)
+    {
+        return Active->Failing(TPosixCall::Unlink) ? -1 : Active->FSaved.Unlink(Path);
+    }
+    static int Close(int Fd)
+    {
+        // Linux releases the descriptor even when close fails.
+        const bool Fail = Active->Failing(TPosixCall::Close);
+        const int Result = Active->FSaved.Close(Fd);
+        if (!Fail)
+            return Result;
+        errno = EIO;
+        return -1;
+    }
+
+    static inline TPosixSweep* Active = nullptr;
+    std::optional<size_t> FFailAt;
+    OsFile::TPosixCalls FSaved;
+    std::vector<TPosixCall> FMade;
+};
+
+size_t OpenDescriptors()
+{
+    size_t Count = 0;
+    for ([[maybe_unused]] const auto& Fd : fs::directory_iterator("/proc/self/fd"))
+        ++Count;
+    return Count;
+}
+
+} // namespace
+
+// Each system call made inside the file layer's opens, creates, closes and
+// deletes, failed alone in turn, over a run whose output folder holds a
+// symbolic link where a file goes (so that the create must replace it):
+// the run ends in an error, or ends as the clean run does with its files;
+// every file left is the clean run's or its honest start, nothing outside
+// the folder changes, the speech file neither, and no descriptor stays open.
+TEST(FaultSweep, EverySystemCallInsideTheFileLayerFailedAloneInTurn)
+{
+    TTempDir Dir;
+    TSouBuilder Builder;
+    Builder.Add({.Samples = Ramp(70000)});
+    Builder.Add({.Samples = Ramp(10, 7), .Terminator = 0});
+    Builder.Add({.Samples = Ramp(5, 3)});
+    const fs::path Source = Dir / "monster.sou";
+    WriteBytes(Source, Builder.Bytes());
+    const fs::path Outside = Dir / "outside";
+    const std::vector<uint8_t> Precious = {'k', 'e', 'e', 'p'};
+    const auto Prepare = [&](const fs::path& Out) {
+        fs::remove_all(Outside);
+        fs::create_directory(Outside);
+        WriteBytes(Outside / "file", Precious);
+        fs::create_directory(Out);
+        fs::create_symlink(Outside / "file", Out / "2.wav");
+    };
+
+    const fs::path CleanOut = Dir / "clean";
+    Prepare(CleanOut);
+    std::vector<TPosixCall> Calls;
+    TOutcome Clean;
+    {
+        const TPosixSweep Counting;
+        Clean = RunOnce(Source, CleanOut);
+        Calls = Counting.Made();
+    }
+    ASSERT_FALSE(Clean.Error);
+    ASSERT_EQ(Clean.Lines, std::vector<String>{u"All done! 3 files dumped"});
+    for (TPosixCall Kind : {TPosixCall::Open, TPosixCall::Fstat, TPosixCall::Stat, TPosixCall::Flock,
+                            TPosixCall::Unlink, TPosixCall::Close})
+        EXPECT_NE(std::find(Calls.begin(), Calls.end(), Kind), Calls.end()) << NameOf(Kind);
+
+    const size_t Descriptors = OpenDescriptors();
+    for (size_t At = 0; At < Calls.size(); ++At) {
+        SCOPED_TRACE(std::string("call ") + std::to_string(At) + " (" + NameOf(Calls[At]) + ")");
+        const fs::path Out = Dir / ("out" + std::to_string(At));
+        Prepare(Out);
+        TOutcome Outcome;
+        {
+            const TPosixSweep Sweep(At);
+            Outcome = RunOnce(Source, Out);
+        }
+        if (Outcome.Error) {
+            for (const String& Line : Outcome.Lines)
+                EXPECT_FALSE(Line.starts_with(u"All done! ")) << "a run that failed said it was done";
+        } else {
+            EXPECT_EQ(Outcome.Lines, Clean.Lines);
+            EXPECT_EQ(FileNames(Out), FileNames(CleanOut));
+        }
+        EXPECT_TRUE(LyingFiles(Out, CleanOut).empty()) << (Outcome.Error ? StringToUtf8(*Outcome.Error) : "");
+        EXPECT_EQ(ReadBytes(Outside / "file"), Precious) << "the file outside was changed";
+        EXPECT_EQ(FileNames(Outside).size(), 1u) << "a file appeared outside";
+        EXPECT_EQ(ReadBytes(Source), Builder.Bytes()) << "the speech file was changed";
+        EXPECT_EQ(OpenDescriptors(), Descriptors) << "a descriptor stayed open";
+    }
+    std::printf("%d runs:", static_cast<int>(Calls.size()));
+    for (TPosixCall Kind : {TPosixCall::Open, TPosixCall::Fstat, TPosixCall::Stat, TPosixCall::Flock,
+                            TPosixCall::Unlink, TPosixCall::Close})
+        std::printf(" %d %s", static_cast<int>(std::count(Calls.begin(), Calls.end(), Kind)), NameOf(Kind));
     std::printf("\n");
 }
+#endif

@@ -273,6 +273,33 @@ TEST_F(Faults, WhatStandsUnderAnOutputNameIsReplacedNeverWrittenThrough)
     }
 }
 
+// A name in the way that can't be told from the speech file (the system
+// fails to say what it is) is left alone: the run ends with the system's
+// words and the speech file keeps its name and its bytes.
+TEST_F(Faults, ANameThatCannotBeToldFromTheSpeechFileIsLeftAlone)
+{
+    TSouBuilder Sou;
+    Sou.Add({.Samples = Ramp(10)});
+    Sou.Add({.Samples = Ramp(20)});
+    const fs::path Source = Out / "2.wav";
+    WriteBytes(Source, Sou.Bytes());
+    struct TRestore {
+        OsFile::TPosixCalls Saved = OsFile::PosixCalls;
+        ~TRestore() { OsFile::PosixCalls = Saved; }
+    } const Restore;
+    OsFile::PosixCalls.Stat = [](const char*, struct stat*) {
+        errno = EIO;
+        return -1;
+    };
+    try {
+        Extractor.Run(ToString(Source), ToString(Out));
+        ADD_FAILURE() << "no error";
+    } catch (const EFCreateError& Error) {
+        EXPECT_EQ(StringToUtf8(Error.Message()), "Cannot create file \"" + Source.string() + "\". Input/output error");
+    }
+    EXPECT_EQ(ReadBytes(Source), Sou.Bytes()) << "the speech file is where it was, as it was";
+}
+
 // A name taken again between the removal of what stood there and the new
 // file's creation is refused with the system's words, not followed.
 TEST_F(Faults, ANameTakenAgainWhileItIsReplacedIsRefusedNotFollowed)
