@@ -161,7 +161,10 @@ row() {
     sleep 0.5
     local shot="$work/shot.png"
     client grim "$shot"
-    build/tests/check_artwork "$shot" "$x" "$y" "$scale" 2>/dev/null
+    build/tests/check_artwork "$shot" "$x" "$y" "$scale" 2>/dev/null || {
+        [ -z "$shots" ] || cp "$shot" "$shots/wayland-scale-$scale-failed.png"
+        return 1
+    }
 
     # Tab from the log to the button, Space presses it.
     keys -k Tab -s 200 -k space
