@@ -33,9 +33,32 @@ TOpenResult OpenRead(const String& FileName)
 
 TOpenResult Create(const String& FileName)
 {
-    // Shared with no one: a file someone else holds is refused, not emptied.
-    return Opened(CreateFileW(Wide(FileName), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    // A new file under the name, shared with no one, never the file a name
+    // in the way leads to: whatever stands there (a file, a hard link, a
+    // symbolic link or another reparse point) is deleted as a name and the
+    // file made in its place. A reparse point is taken as itself, not
+    // followed, so a name taken again in between is refused.
+    for (int Attempt = 0;; ++Attempt) {
+        const HANDLE File = CreateFileW(Wide(FileName), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (File != INVALID_HANDLE_VALUE)
+            return {File, true, 0};
+        const DWORD Error = GetLastError();
+        if ((Error != ERROR_FILE_EXISTS && Error != ERROR_ALREADY_EXISTS) || Attempt > 0)
+            return {INVALID_HANDLE_VALUE, false, Error};
+        // A file that anyone has open (the speech file being read, under
+        // any of its names or through a link) is refused as the system
+        // refuses it, and left as it is. Asked through the name, links
+        // followed, for a read shared with no one.
+        const HANDLE InUse =
+            CreateFileW(Wide(FileName), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (InUse != INVALID_HANDLE_VALUE)
+            CloseHandle(InUse);
+        else if (GetLastError() == ERROR_SHARING_VIOLATION)
+            return {INVALID_HANDLE_VALUE, false, ERROR_SHARING_VIOLATION};
+        if (!DeleteFileW(Wide(FileName)))
+            return {INVALID_HANDLE_VALUE, false, GetLastError()};
+    }
 }
 
 namespace {

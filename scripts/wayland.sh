@@ -66,8 +66,9 @@ start_sway() {
 xwayland disable
 output HEADLESS-1 resolution 1600x1200 scale $1
 default_border none
-# The main window at its own size; a dialog floats when it has a parent.
-for_window [app_id="^org\.example\.SpeechExtractor$" title="^Brinmoor Vadaze Speech Extractor$"] floating enable
+# The main window at its own size, where its corner falls on a whole
+# pixel at every scale; a dialog floats when it has a parent.
+for_window [app_id="^org\.example\.SpeechExtractor$" title="^Brinmoor Vadaze Speech Extractor$"] floating enable, move position 100 100
 EOF
     chmod 644 "$work/sway.conf"
     run_as WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \

@@ -21,6 +21,10 @@
 #   wine_wait_factor   how many times longer a wait for a program may be:
 #                      an emulated 32-bit Wine process takes about a minute
 #                      to start
+# Wine maps file names to the Unix side by the locale's character set: a
+# shell without a locale (no LANG, as cron or a fresh container has it)
+# would make names in other scripts unreachable.
+export LC_ALL=C.UTF-8
 mkdir -p "$PWD/build-wine/bin"
 if [ -z "${wine_runs_x86:-}" ]; then
     # The smallest static i386 ELF program: _exit(0) by int 0x80.

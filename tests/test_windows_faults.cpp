@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -206,6 +207,71 @@ TEST(WindowsFaults, AnOutputFileAnotherProcessHoldsIsRefusedAndNothingElseIsTouc
     EXPECT_TRUE(Extractor.ReaderReleased());
     EXPECT_EQ(ReadBytes(Out / "1.wav"), Before);
     EXPECT_EQ(FilesIn(Out), 1u);
+}
+
+// Whatever stands in the output folder as 2.wav is replaced as a name: a
+// hard link or a symbolic link to a file outside, or a symbolic link that
+// leads nowhere. Nothing outside the folder changes or appears. The speech
+// file itself under that name, by a hard or a symbolic link, is refused as
+// a file in use and left as it was. Rows whose link the system can't make
+// here (symbolic links want a privilege on Windows) say so.
+TEST(WindowsFaults, WhatStandsUnderAnOutputNameIsReplacedNeverWrittenThrough)
+{
+    TTempDir Dir;
+    TSouBuilder Sou;
+    Sou.Add({.Samples = Ramp(10)});
+    Sou.Add({.Samples = Ramp(20)});
+    const std::vector<uint8_t> Bytes = Sou.Bytes();
+    const fs::path Source = Dir / "monster.sou";
+    WriteBytes(Source, Bytes);
+    const fs::path Out = Dir / "out", Outside = Dir / "outside";
+    const std::vector<uint8_t> Precious = {'k', 'e', 'e', 'p'};
+    struct {
+        const char* Name;
+        bool Hard;
+        const char* To; // in Outside, or the speech file when empty
+    } const Cases[] = {
+        {"a hard link to a file outside", true, "file"},
+        {"a symbolic link to a file outside", false, "file"},
+        {"a symbolic link that leads nowhere", false, "new"},
+        {"a hard link to the speech file", true, ""},
+        {"a symbolic link to the speech file", false, ""},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        fs::remove_all(Out);
+        fs::remove_all(Outside);
+        fs::create_directory(Out);
+        fs::create_directory(Outside);
+        WriteBytes(Outside / "file", Precious);
+        const fs::path Target = *Case.To ? Outside / Case.To : Source;
+        std::error_code Error;
+        if (Case.Hard)
+            fs::create_hard_link(Target, Out / "2.wav", Error);
+        else
+            fs::create_symlink(Target, Out / "2.wav", Error);
+        if (Error) {
+            std::printf("not tried here: %s (%s)\n", Case.Name, Error.message().c_str());
+            continue;
+        }
+        TLineExtractor Extractor;
+        if (*Case.To) {
+            EXPECT_EQ(Extractor.Run(ToString(Source), ToString(Out)), std::vector<String>{u"All done! 2 files dumped"});
+            EXPECT_EQ(ReadBytes(Out / "2.wav").size(), 44u + 20u);
+        } else {
+            try {
+                Extractor.Run(ToString(Source), ToString(Out));
+                ADD_FAILURE() << "the run wrote over its own speech file";
+            } catch (const EFCreateError& Refused) {
+                EXPECT_EQ(Refused.Message(), u"Cannot create file \"" + ToString(Out / "2.wav") + u"\". " +
+                                                 OsFile::ErrorText(ERROR_SHARING_VIOLATION));
+            }
+        }
+        EXPECT_EQ(ReadBytes(Source), Bytes) << "the speech file is as it was";
+        EXPECT_EQ(ReadBytes(Outside / "file"), Precious) << "the file outside is as it was";
+        EXPECT_EQ(FilesIn(Outside), 1u) << "nothing appeared outside";
+        EXPECT_TRUE(Extractor.ReaderReleased());
+    }
 }
 
 TEST(WindowsDriver, TakesNamesInAnyScriptAsTheyAreGiven)
