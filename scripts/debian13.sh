@@ -5,27 +5,66 @@
 # the packages and their checks, the reproducibility check and a minute of
 # fuzzing), in a fresh clone of this commit.
 #   scripts/debian13.sh              those
-#   scripts/debian13.sh CMD [ARG...] CMD instead, in the clone (bash for a shell)
+#   scripts/debian13.sh CMD [ARG...] CMD instead, in the clone (bash for a
+#                                    shell, which takes the terminal)
 # Root only. The chroot is made once with debootstrap (minbase) from the
 # Debian archive apt is set up with here, and kept in
 #   ${SPEECH_DEBIAN13_ROOT:-/var/cache/speech-extractor/trixie}
 # with its packages brought up to date on every run. Remove it with
 #   rm -rf --one-file-system /var/cache/speech-extractor/trixie
-# (nothing is mounted in it once this script has ended). Where the chroot
-# can't be made, it says so in one line and exits 0, so the rest of CI runs.
+#
+# It can't harm the machine it runs on:
+#   - everything it mounts and starts lives in a mount and PID namespace of
+#     its own (unshare), with private mounts: when the script ends, however
+#     it ends (SIGKILL too), its processes are killed and its mounts are
+#     gone, and none of them ever reaches the host's /dev;
+#   - it takes a lock on the chroot: a second run waits for the first;
+#   - it refuses a target that is / or a folder it didn't make (one without
+#     the marker .made), and deletes only what it made itself.
+# Without root or without apt it says so in one line and exits 0; a chroot
+# that can't be made is a failure.
 set -euo pipefail
+export LC_ALL=C.UTF-8
 cd "$(dirname "$0")/.."
 root=$PWD
-target=${SPEECH_DEBIAN13_ROOT:-/var/cache/speech-extractor/trixie}
 suite=trixie
 
 skip() {
     echo "!! no Debian 13 stage: $*"
     exit 0
 }
-[ "$(id -u)" -eq 0 ] || skip "it needs root, for debootstrap, the mounts and chroot"
-command -v apt-get >/dev/null || skip "this system has no apt to make the chroot with"
-scripts/deps.sh debootstrap git >/dev/null 2>&1 || skip "debootstrap can't be installed"
+fail() {
+    echo "!! the Debian 13 stage can't run: $*" >&2
+    exit 1
+}
+
+if [ "${1:-}" != --in-namespace ]; then
+    [ "$(id -u)" -eq 0 ] || skip "it needs root, for debootstrap, the mounts and chroot"
+    command -v apt-get >/dev/null || skip "this system has no apt to make the chroot with"
+    scripts/deps.sh debootstrap git util-linux >/dev/null 2>&1 || fail "debootstrap can't be installed"
+
+    # The folder it works in, by its real name: a link or a relative path
+    # can't turn it into another one.
+    target=$(realpath -m -- "${SPEECH_DEBIAN13_ROOT:-/var/cache/speech-extractor/trixie}")
+    [ "$target" != / ] || fail "the chroot can't be /"
+    if [ -e "$target" ] && [ ! -f "$target/.made" ]; then
+        fail "$target is no chroot this script made (it has no $target/.made); move it away or name another folder"
+    fi
+    mkdir -p "$(dirname "$target")"
+    # One run at a time on a chroot; the lock goes with the last process
+    # of this run.
+    exec 9>"$target.lock"
+    if ! flock -n 9; then
+        echo "== waiting for another run on $target to end"
+        flock 9
+    fi
+    # Everything from here in namespaces of its own, ended with this script.
+    exec unshare --mount --propagation private --pid --fork --kill-child --mount-proc \
+        "$BASH" "$0" --in-namespace "$target" "$@"
+fi
+shift
+target=$1
+shift
 
 # The archives apt uses here, by their Release files' labels: the host's
 # name is never written into the project.
@@ -36,33 +75,17 @@ mirror=$(archive Debian)
 # The labels come from the Release files apt has fetched.
 [ -n "$mirror" ] || { apt-get update -qq >/dev/null 2>&1 && mirror=$(archive Debian); } || true
 security=$(archive Debian-Security)
-[ -n "$mirror" ] || skip "apt is set up with no Debian archive (run apt-get update?)"
+[ -n "$mirror" ] || fail "apt is set up with no Debian archive"
 
-# Everything this script mounts, unmounted on every exit: the deepest
-# first, so that mounts the tests left inside go too.
-unmount_all() {
-    local pid
-    # Processes still running in the chroot (an X server, a Wine server)
-    # would keep its mounts busy: stopped by their ids.
-    for pid in /proc/[0-9]*; do
-        [ "$(readlink "$pid/root" 2>/dev/null)" = "$target" ] && kill -9 "${pid#/proc/}" 2>/dev/null
-    done
-    findmnt -rn -o TARGET | awk -v t="$target" 'index($0, t "/") == 1' | sort -r |
-        while read -r m; do umount "$m" 2>/dev/null || umount -l "$m"; done
-}
-trap unmount_all EXIT
-trap 'exit 130' INT TERM
-unmount_all
-
-if [ ! -f "$target/.made" ]; then
-    echo "== making a Debian 13 chroot in $target from $mirror"
-    rm -rf --one-file-system "$target"
-    mkdir -p "$(dirname "$target")"
+if [ ! -e "$target" ]; then
+    echo "== making a Debian 13 chroot in $target"
+    # Made here, so removed here when debootstrap fails.
+    mkdir "$target"
     debootstrap --variant=minbase --include=ca-certificates,git "$suite" "$target" "$mirror" \
         >"$target.log" 2>&1 || {
         tail -5 "$target.log"
         rm -rf --one-file-system "$target"
-        skip "debootstrap could not make it (log: $target.log)"
+        fail "debootstrap could not make it (log: $target.log)"
     }
     {
         echo "deb $mirror $suite main"
@@ -73,25 +96,24 @@ if [ ! -f "$target/.made" ]; then
 fi
 cp /etc/resolv.conf "$target/etc/resolv.conf" 2>/dev/null || true
 
-# What the tests need, as a fresh Debian 13 has it: /tmp on a tmpfs.
+# What the tests need, as a fresh Debian 13 has it: /tmp on a tmpfs. All of
+# it in this namespace only.
 mount -t proc proc "$target/proc"
 mount -t sysfs sysfs "$target/sys"
-mount --bind /dev "$target/dev"
+mount --rbind /dev "$target/dev"
+mount --make-rslave "$target/dev"
 mount -t devpts -o newinstance,ptmxmode=0666,mode=0620,gid=5 devpts "$target/dev/pts"
 mount -t tmpfs -o mode=1777 tmpfs "$target/dev/shm"
 mount -t tmpfs -o mode=1777 tmpfs "$target/tmp"
 
-# In the background and waited for: bash runs a trap only once the command
-# in the foreground has ended, and a signal must end this run at once, with
-# the chroot's processes stopped and everything unmounted.
 in_chroot() {
     chroot "$target" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 CI="${CI:-}" \
-        TERM="${TERM:-dumb}" "$@" &
-    wait $!
+        TERM="${TERM:-dumb}" "$@"
 }
 echo "== Debian 13: the chroot's packages brought up to date"
 in_chroot sh -c 'export DEBIAN_FRONTEND=noninteractive; apt-get update -qq &&
-    apt-get dist-upgrade -y -qq -o Dpkg::Options::=--force-confold >/dev/null'
+    apt-get dist-upgrade -y -qq -o Dpkg::Options::=--force-confold >/dev/null' ||
+    fail "the chroot's packages can't be brought up to date"
 
 # A fresh clone of this commit, on the chroot's disk; reproduce.sh puts its
 # second one on the tmpfs.

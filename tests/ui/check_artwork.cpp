@@ -6,11 +6,17 @@
 // Exit 0 when the pixels there are the artwork drawn at 32 x SCALE pixels
 // over the button's face (in its normal or its bright tone, for a pointer
 // that rests on the button), 1 when not, 2 on a usage or file error.
+// Where the window's 320 x 223 logical pixels are no whole number of the
+// screen's (223 x 1.5), the compositor resamples it to fit, and no pixel
+// is exact: there the picture must be much nearer the artwork drawn at
+// that size than the 32-pixel picture scaled to it.
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QList>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -19,25 +25,50 @@
 
 namespace {
 
-// The largest difference of one colour channel between the artwork over
-// the face and the screenshot's square at Left, Top.
-int Difference(const QImage& Shot, int Left, int Top, const QImage& Artwork)
+struct TDifference {
+    int Worst = std::numeric_limits<int>::max(); // of one colour channel
+    double Mean = std::numeric_limits<double>::max();
+};
+
+// How far the screenshot's square at Left, Top is from the artwork over the
+// button's face.
+TDifference Difference(const QImage& Shot, int Left, int Top, const QImage& Artwork)
 {
     const int Side = Artwork.width();
     if (Left < 0 || Top < 0 || Left + Side > Shot.width() || Top + Side > Shot.height())
-        return std::numeric_limits<int>::max();
+        return {};
     // The artwork leaves its top left corner clear: that is the face.
     QImage Expected(Side, Side, QImage::Format_ARGB32);
     Expected.fill(Shot.pixel(Left, Top));
     QPainter(&Expected).drawImage(0, 0, Artwork);
-    int Worst = 0;
+    TDifference Result{0, 0.0};
+    long Sum = 0;
     for (int Y = 0; Y < Side; ++Y)
         for (int X = 0; X < Side; ++X) {
             const QRgb A = Shot.pixel(Left + X, Top + Y), B = Expected.pixel(X, Y);
-            Worst = std::max({Worst, std::abs(qRed(A) - qRed(B)), std::abs(qGreen(A) - qGreen(B)),
-                              std::abs(qBlue(A) - qBlue(B))});
+            for (const int D : {std::abs(qRed(A) - qRed(B)), std::abs(qGreen(A) - qGreen(B)),
+                                std::abs(qBlue(A) - qBlue(B))}) {
+                Result.Worst = std::max(Result.Worst, D);
+                Sum += D;
+            }
         }
-    return Worst;
+    Result.Mean = static_cast<double>(Sum) / (3.0 * Side * Side);
+    return Result;
+}
+
+// The nearest of the artworks to the screenshot around Left, Top.
+TDifference Nearest(const QImage& Shot, int Left, int Top, const QList<QImage>& Artworks)
+{
+    TDifference Best;
+    for (const QImage& Artwork : Artworks)
+        // A fractional scale may put the corner a pixel either way.
+        for (int Dy = -1; Dy <= 1; ++Dy)
+            for (int Dx = -1; Dx <= 1; ++Dx) {
+                const TDifference D = Difference(Shot, Left + Dx, Top + Dy, Artwork);
+                if (D.Mean < Best.Mean)
+                    Best = D;
+            }
+    return Best;
 }
 
 } // namespace
@@ -58,19 +89,26 @@ int main(int argc, char* argv[])
     const double X = std::atof(argv[2]), Y = std::atof(argv[3]), Scale = std::atof(argv[4]);
     const int Side = qRound(32 * Scale);
     const int Left = qRound((X + 16) * Scale), Top = qRound((Y + 16) * Scale);
-    int Best = std::numeric_limits<int>::max();
+    QList<QImage> Drawn, Scaled;
     for (TArtworkTone Tone : {TArtworkTone::Normal, TArtworkTone::Bright}) {
-        const QImage Artwork = DrawFolderArrow(Side, Tone);
-        // A fractional scale may put the corner half a pixel either way.
-        for (int Dy = -1; Dy <= 1; ++Dy)
-            for (int Dx = -1; Dx <= 1; ++Dx)
-                Best = std::min(Best, Difference(Shot, Left + Dx, Top + Dy, Artwork));
+        Drawn << DrawFolderArrow(Side, Tone);
+        Scaled << DrawFolderArrow(32, Tone).scaled(Side, Side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
-    if (Best <= 2) {
+    const TDifference Exact = Nearest(Shot, Left, Top, Drawn);
+    const bool Whole = std::fmod(320 * Scale, 1.0) == 0 && std::fmod(223 * Scale, 1.0) == 0;
+    if (Whole && Exact.Worst <= 2) {
         std::printf("the button's picture is the artwork drawn at %d pixels\n", Side);
         return 0;
     }
-    std::printf("the button's picture at (%d, %d) is not the artwork drawn at %d pixels (off by up to %d)\n", Left, Top,
-                Side, Best);
+    const TDifference Blurred = Nearest(Shot, Left, Top, Scaled);
+    if (!Whole && Exact.Mean * 2 < Blurred.Mean) {
+        std::printf("the button's picture is the artwork drawn at %d pixels, resampled by the compositor "
+                    "(off by %.1f on average; the 32-pixel picture scaled would be off by %.1f)\n",
+                    Side, Exact.Mean, Blurred.Mean);
+        return 0;
+    }
+    std::printf("the button's picture at (%d, %d) is not the artwork drawn at %d pixels (off by up to %d, %.1f on "
+                "average; the 32-pixel picture scaled, %.1f)\n",
+                Left, Top, Side, Exact.Worst, Exact.Mean, Blurred.Mean);
     return 1;
 }
