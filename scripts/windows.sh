@@ -150,6 +150,28 @@ for arch in "${arches[@]}"; do
         exit 1
     }
     echo "12 files, read back by sox and the same as the Linux driver's; a missing source ends with status 1: ok"
+
+    # What Linux lays where a WAVE file goes, seen by Wine: a symbolic link
+    # to a file outside the folder, one that leads nowhere, a hard link and
+    # a FIFO. Each is replaced as a name; nothing outside changes or appears.
+    links="$work/links-$arch"
+    mkdir -p "$links/out"
+    printf keep >"$links/file"
+    ln -s "$links/file" "$links/out/2.wav"
+    ln -s "$links/new" "$links/out/3.wav"
+    ln "$links/file" "$links/out/4.wav"
+    mkfifo "$links/out/5.wav"
+    timeout $((60 * wine_wait_factor)) wine "${build[$arch]}/tests/extract_driver.exe" \
+        "$(winpath "$work/monster.sou")" "$(winpath "$links/out")" | tr -d '\r' >"$work/log"
+    diff -u <(printf '%s\n' "$expected_lines") "$work/log"
+    [ "$(cat "$links/file")" = keep ] && [ "$(ls "$links")" = $'file\nout' ] ||
+        { echo "a link in the output folder reached outside it: $(ls "$links")"; exit 1; }
+    for n in 2 3 4 5; do
+        f="$links/out/$n.wav"
+        [ -f "$f" ] && [ ! -L "$f" ] && [ "$(stat -c %h "$f")" -eq 1 ] || { echo "$n.wav was not made anew"; exit 1; }
+        [ ! -d "$work/out-linux" ] || cmp "$f" "$work/out-linux/$n.wav"
+    done
+    echo "links and a FIFO where WAVE files go are replaced, and nothing outside the folder changes: ok"
 done
 wineserver -k || true
 
