@@ -5,6 +5,7 @@
 #endif
 #include <windows.h>
 
+#include <cwctype>
 #include <vector>
 
 namespace OsFile {
@@ -31,13 +32,86 @@ TOpenResult OpenRead(const String& FileName)
                               FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
+namespace {
+
+// Where a handle's file really is, or empty where the system can't say
+// (XP has no such call).
+String FinalPath(HANDLE File)
+{
+    using TGetFinalPath = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
+    static const auto GetFinalPath = reinterpret_cast<TGetFinalPath>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetFinalPathNameByHandleW")));
+    if (!GetFinalPath)
+        return {};
+    std::vector<wchar_t> Buffer(MAX_PATH);
+    DWORD Length = GetFinalPath(File, Buffer.data(), static_cast<DWORD>(Buffer.size()), 0);
+    if (Length >= Buffer.size()) {
+        Buffer.resize(Length + 1);
+        Length = GetFinalPath(File, Buffer.data(), static_cast<DWORD>(Buffer.size()), 0);
+    }
+    if (Length == 0 || Length >= Buffer.size())
+        return {};
+    String Path(reinterpret_cast<const char16_t*>(Buffer.data()), Length);
+    if (Path.rfind(u"\\\\?\\UNC\\", 0) == 0)
+        Path = u"\\" + Path.substr(7);
+    else if (Path.rfind(u"\\\\?\\", 0) == 0)
+        Path = Path.substr(4);
+    return Path;
+}
+
+bool SamePath(const String& A, const String& B)
+{
+    if (A.size() != B.size())
+        return false;
+    for (size_t I = 0; I < A.size(); ++I)
+        if (towlower(static_cast<wint_t>(A[I])) != towlower(static_cast<wint_t>(B[I])))
+            return false;
+    return true;
+}
+
+// Takes the name out of the way of a new file, or says why not. The name
+// is taken as itself: a reparse point (a symbolic link, a junction) is
+// deleted as a link, and then only when the file it leads to isn't in use;
+// a name that the system resolves to a file elsewhere without telling it
+// for a link (a Unix symbolic link under Wine, whose delete would delete
+// the file it leads to) is left alone and refused as taken. A file anyone
+// has open, under this name or another, isn't deleted: the system refuses
+// that as a sharing violation.
+DWORD ClearName(const String& FileName)
+{
+    const HANDLE Name = CreateFileW(Wide(FileName), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (Name == INVALID_HANDLE_VALUE)
+        return ERROR_FILE_EXISTS; // there, but can't be told what it is
+    BY_HANDLE_FILE_INFORMATION Info{};
+    const bool Told = GetFileInformationByHandle(Name, &Info) != 0;
+    const String Final = FinalPath(Name);
+    CloseHandle(Name);
+    if (!Told)
+        return ERROR_FILE_EXISTS;
+    if (Info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        // Asked through the link, for a read shared with no one.
+        const HANDLE Target =
+            CreateFileW(Wide(FileName), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (Target != INVALID_HANDLE_VALUE)
+            CloseHandle(Target);
+        else if (GetLastError() == ERROR_SHARING_VIOLATION)
+            return ERROR_SHARING_VIOLATION;
+    } else if (!Final.empty() && !SamePath(Final, FullPath(FileName))) {
+        return ERROR_FILE_EXISTS;
+    }
+    return DeleteFileW(Wide(FileName)) ? 0 : GetLastError();
+}
+
+} // namespace
+
 TOpenResult Create(const String& FileName)
 {
     // A new file under the name, shared with no one, never the file a name
-    // in the way leads to: whatever stands there (a file, a hard link, a
-    // symbolic link or another reparse point) is deleted as a name and the
-    // file made in its place. A reparse point is taken as itself, not
-    // followed, so a name taken again in between is refused.
+    // in the way leads to: what stands there is taken out of the way as a
+    // name and the file made in its place. A reparse point is taken as
+    // itself, not followed, so a name taken again in between is refused.
     for (int Attempt = 0;; ++Attempt) {
         const HANDLE File = CreateFileW(Wide(FileName), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
@@ -46,18 +120,8 @@ TOpenResult Create(const String& FileName)
         const DWORD Error = GetLastError();
         if ((Error != ERROR_FILE_EXISTS && Error != ERROR_ALREADY_EXISTS) || Attempt > 0)
             return {INVALID_HANDLE_VALUE, false, Error};
-        // A file that anyone has open (the speech file being read, under
-        // any of its names or through a link) is refused as the system
-        // refuses it, and left as it is. Asked through the name, links
-        // followed, for a read shared with no one.
-        const HANDLE InUse =
-            CreateFileW(Wide(FileName), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (InUse != INVALID_HANDLE_VALUE)
-            CloseHandle(InUse);
-        else if (GetLastError() == ERROR_SHARING_VIOLATION)
-            return {INVALID_HANDLE_VALUE, false, ERROR_SHARING_VIOLATION};
-        if (!DeleteFileW(Wide(FileName)))
-            return {INVALID_HANDLE_VALUE, false, GetLastError()};
+        if (const DWORD Refused = ClearName(FileName))
+            return {INVALID_HANDLE_VALUE, false, Refused};
     }
 }
 

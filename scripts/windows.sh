@@ -153,25 +153,40 @@ for arch in "${arches[@]}"; do
 
     # What Linux lays where a WAVE file goes, seen by Wine: a symbolic link
     # to a file outside the folder, one that leads nowhere, a hard link and
-    # a FIFO. Each is replaced as a name; nothing outside changes or appears.
+    # a FIFO, one run each. Nothing outside the folder changes or appears.
+    # A hard link and a FIFO are replaced; Wine shows a symbolic link as the
+    # file it leads to (and would delete that file for it), so the program
+    # leaves it alone and the run ends with "File exists".
     links="$work/links-$arch"
-    mkdir -p "$links/out"
-    printf keep >"$links/file"
-    ln -s "$links/file" "$links/out/2.wav"
-    ln -s "$links/new" "$links/out/3.wav"
-    ln "$links/file" "$links/out/4.wav"
-    mkfifo "$links/out/5.wav"
-    timeout $((60 * wine_wait_factor)) wine "${build[$arch]}/tests/extract_driver.exe" \
-        "$(winpath "$work/monster.sou")" "$(winpath "$links/out")" | tr -d '\r' >"$work/log"
-    diff -u <(printf '%s\n' "$expected_lines") "$work/log"
-    [ "$(cat "$links/file")" = keep ] && [ "$(ls "$links")" = $'file\nout' ] ||
-        { echo "a link in the output folder reached outside it: $(ls "$links")"; exit 1; }
-    for n in 2 3 4 5; do
-        f="$links/out/$n.wav"
-        [ -f "$f" ] && [ ! -L "$f" ] && [ "$(stat -c %h "$f")" -eq 1 ] || { echo "$n.wav was not made anew"; exit 1; }
-        [ ! -d "$work/out-linux" ] || cmp "$f" "$work/out-linux/$n.wav"
+    mkdir "$links"
+    for kind in symlink dangling hardlink fifo; do
+        rm -rf "${links:?}"/*
+        mkdir "$links/out"
+        printf keep >"$links/file"
+        case $kind in
+        symlink) ln -s "$links/file" "$links/out/2.wav" ;;
+        dangling) ln -s "$links/new" "$links/out/2.wav" ;;
+        hardlink) ln "$links/file" "$links/out/2.wav" ;;
+        fifo) mkfifo "$links/out/2.wav" ;;
+        esac
+        status=0
+        timeout $((60 * wine_wait_factor)) wine "${build[$arch]}/tests/extract_driver.exe" \
+            "$(winpath "$work/monster.sou")" "$(winpath "$links/out")" >/dev/null 2>"$work/err" || status=$?
+        [ "$(cat "$links/file")" = keep ] && [ "$(ls "$links")" = $'file\nout' ] ||
+            { echo "$kind: the run reached outside its folder: $(ls "$links")"; exit 1; }
+        f="$links/out/2.wav"
+        if [ $status -eq 0 ]; then
+            [ -f "$f" ] && [ ! -L "$f" ] && [ "$(stat -c %h "$f")" -eq 1 ] || { echo "$kind: 2.wav was not made anew"; exit 1; }
+            [ ! -d "$work/out-linux" ] || cmp "$f" "$work/out-linux/2.wav"
+            echo "$kind: replaced"
+        elif { [ $kind = symlink ] || [ $kind = dangling ]; } && [ -L "$f" ] && grep -q '2\.wav"\. .*exists' "$work/err"; then
+            echo "$kind: left alone, the run ends with: $(tr -d '\r' <"$work/err")"
+        else
+            echo "$kind: status $status, $(cat "$work/err")"
+            exit 1
+        fi
     done
-    echo "links and a FIFO where WAVE files go are replaced, and nothing outside the folder changes: ok"
+    echo "nothing outside the folder changes, whatever stands where a WAVE file goes: ok"
 done
 wineserver -k || true
 
