@@ -19,7 +19,7 @@ root=$PWD
 checks=yes
 [ "${1:-}" = --no-checks ] && checks=no
 
-scripts/deps.sh dpkg-dev zip lintian xvfb xdotool x11-utils at-spi2-core dbus libglib2.0-bin g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64 wine32:i386 \
+scripts/deps.sh dpkg-dev strip-nondeterminism llvm lintian xvfb xdotool x11-utils at-spi2-core dbus libglib2.0-bin g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64 wine32:i386 \
     googletest fonts-wine
 SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
 export SOURCE_DATE_EPOCH
@@ -55,32 +55,22 @@ done
 # What CPack leaves to the file system is made independent of it here, so
 # that the packages are the same bytes on ext4, tmpfs or any other.
 staging=$(mktemp -d)
-# CPack adds up the sizes the file system reports for the package's folders
-# too. Installed-Size is counted instead as dpkg-gencontrol counts it: each
-# file in KiB, rounded up, and 1 for each folder, the top one included.
-(
-    cd "$staging" && ar x "$root/$deb" && mkdir control && tar -xzf control.tar.gz -C control
-    size=$(tar -tvzf data.tar.gz | awk '{ n += ($1 ~ /^-/) ? int(($3 + 1023) / 1024) : 1 } END { print n + 1 }')
-    sed -i "s/^Installed-Size: .*/Installed-Size: $size/" control/control
-    members=$(tar -tzf control.tar.gz)
-    # shellcheck disable=SC2086 # the members' names have no spaces
-    tar -C control --format=gnu --owner=0 --group=0 --numeric-owner --mode=0644 --mtime="@$SOURCE_DATE_EPOCH" \
-        -cf - $members | gzip -9n >control.tar.gz
-    rm -f "$root/$deb"
-    ar rcD "$root/$deb" debian-binary control.tar.gz data.tar.gz
-)
-# A zip lists its entries in the order the folder gave them to CPack: made
-# again here with them sorted, each with the last commit's time in UTC and
-# nothing else of the file system's (-X: no access or change times, owners).
+# The .deb is built again by dpkg-deb from its own contents: root owns
+# every entry, the entries are sorted and their times clamped to the last
+# commit's, and the control files are checked. CPack adds up the sizes the
+# file system reports for the package's folders too: Installed-Size is
+# counted instead as dpkg-gencontrol counts it, each file in KiB, rounded
+# up, and 1 for each folder, the top one included.
+dpkg-deb -R "$deb" "$staging/deb"
+size=$(cd "$staging/deb" && find . -path ./DEBIAN -prune -o -printf '%y %s\n' |
+    awk '{ n += ($1 == "f") ? int(($2 + 1023) / 1024) : 1 } END { print n + 1 }')
+sed -i "s/^Installed-Size: .*/Installed-Size: $size/" "$staging/deb/DEBIAN/control"
+rm -f "$deb"
+dpkg-deb --root-owner-group -Zgzip --build "$staging/deb" "$deb" >/dev/null
+# strip-nondeterminism sorts each zip's entries, sets their times to the
+# last commit's and makes their modes and extra fields the same everywhere.
 for zip in "${zips[@]}"; do
-    rm -rf "$staging/zip" && mkdir "$staging/zip"
-    (
-        cd "$staging/zip" && cmake -E tar xf "$root/$zip"
-        mapfile -t entries < <(find . -type f -printf '%P\n' | LC_ALL=C sort)
-        touch -d "@$SOURCE_DATE_EPOCH" -- "${entries[@]}"
-        rm -f "$root/$zip"
-        TZ=UTC zip -q -X -9 "$root/$zip" -- "${entries[@]}"
-    )
+    strip-nondeterminism -t zip -T "$SOURCE_DATE_EPOCH" "$zip"
 done
 rm -rf "$staging"
 (cd dist && sha256sum -- *.deb *.zip >SHA256SUMS)

@@ -5,12 +5,13 @@
 # must not matter: it lies on another kind of file system (a tmpfs when this
 # tree is on a disk, a disk when it is on a tmpfs), at a path of another
 # depth, is checked out with umask 077 (so its sources have other modes) and
-# is built later. A difference names the package and its first differing
-# member.
+# is built later. A difference names the package, and diffoscope shows
+# where in it the bytes differ.
 #   scripts/reproduce.sh        (builds dist/ first unless it holds this commit's packages)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+scripts/deps.sh diffoscope-minimal
 
 # dist/ is taken as it is only when package.sh made it from this very
 # commit, in a tree without changes.
@@ -56,43 +57,6 @@ echo "== the packages again, in $clone ($(fs_type "$clone"); this tree: $(fs_typ
     exit 1
 }
 
-# Prints what differs first between two archives A and B of the same kind.
-first_difference() {
-    local a=$1 b=$2 kind=$3 where=$4
-    mkdir -p "$where/a" "$where/b"
-    case $kind in
-    deb)
-        (cd "$where/a" && ar x "$a") && (cd "$where/b" && ar x "$b")
-        for member in $(ar t "$a"); do
-            if ! cmp -s "$where/a/$member" "$where/b/$member"; then
-                echo "member $member"
-                case $member in
-                *.tar*) first_difference "$where/a/$member" "$where/b/$member" tar "$where/$member" | sed 's/^/  in it: /' ;;
-                esac
-                return
-            fi
-        done
-        echo "the ar headers (member times, owners or modes)"
-        ;;
-    tar | zip)
-        (cd "$where/a" && cmake -E tar xf "$a") && (cd "$where/b" && cmake -E tar xf "$b")
-        if [ "$(cmake -E tar tf "$a")" != "$(cmake -E tar tf "$b")" ]; then
-            echo "the list of entries or their order"
-            return
-        fi
-        for entry in $(cmake -E tar tf "$a"); do
-            [ -f "$where/a/$entry" ] || continue
-            cmp -s "$where/a/$entry" "$where/b/$entry" || { echo "entry $entry: $(cmp "$where/a/$entry" "$where/b/$entry" | sed 's/.*: //')"; return; }
-        done
-        # Same contents: the headers differ. Name the first entry whose
-        # listing (mode, owner, size, time) differs.
-        local listed
-        listed=$(diff <(cmake -E tar tvf "$a") <(cmake -E tar tvf "$b") | sed -n 's/^< //p' | head -1)
-        echo "the $kind headers (entry times, owners or modes), first at: ${listed:-no entry}"
-        ;;
-    esac
-}
-
 status=0
 for package in dist/*.deb dist/*.zip dist/SHA256SUMS; do
     name=$(basename "$package")
@@ -101,19 +65,9 @@ for package in dist/*.deb dist/*.zip dist/SHA256SUMS; do
         continue
     fi
     status=1
-    case $name in
-    *.deb) kind=deb ;;
-    *.zip) kind=zip ;;
-    *) kind=file ;;
-    esac
-    if [ $kind = file ]; then
-        echo "$name: differs"
-    else
-        echo "$name: differs, first in $(first_difference "$root/$package" "$clone/dist/$name" $kind "$other/cmp-$name")"
-    fi
-    if command -v diffoscope >/dev/null; then
-        diffoscope --text - "$package" "$clone/dist/$name" | head -40 || true
-    fi
+    # diffoscope names the member and the entry that differ, and how.
+    echo "$name: differs:"
+    diffoscope --text - "$package" "$clone/dist/$name" | head -40 || true
 done
 [ $status -eq 0 ] && echo "the packages are reproducible: ok"
 exit $status
