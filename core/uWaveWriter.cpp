@@ -81,6 +81,5 @@ void TWaveStream::Finish()
         throw EWriteError();
     const auto Bytes = FWaveHeader.Bytes();
     FDest->WriteBuffer(Bytes.data(), Bytes.size());
-    FFinished = true;
     FDest->SetPosition(Here);
 }

@@ -42,8 +42,6 @@ public:
     // position back; raises EWriteError when that fails. It is tried once:
     // the destructor does not try again after a failure.
     void Finish();
-    // The final header is on the destination: it counts every byte after it.
-    bool Finished() const { return FFinished; }
 
     const TWaveHeader& Header() const { return FWaveHeader; }
 
@@ -52,5 +50,4 @@ private:
     int64_t FStartOfs;
     TWaveHeader FWaveHeader;
     bool FFinishTried = false;
-    bool FFinished = false;
 };

@@ -147,40 +147,6 @@ TEST_F(ClickFlow, TheMajorVersionPicksTheFolderDialog)
     EXPECT_TRUE(std::filesystem::exists(Dir / "1.wav"));
 }
 
-// A front end without a dialog of its own for old systems, as on Linux.
-class TFlowWithoutBrowse : public TClickFlow {
-public:
-    std::vector<String> Asked;
-    String File, Folder;
-    void Click() { RunGuarded([this] { RunClickFlow(); }); }
-
-private:
-    void ShowError(const String&) override {}
-    void Log(const String&) override {}
-    bool ExecuteOpenDialogFile(String& Path) override
-    {
-        Path = File;
-        return true;
-    }
-    bool ExecuteFileOpenDialogFolder(String& Path) override
-    {
-        Asked.push_back(u"item");
-        Path = Folder;
-        return true;
-    }
-};
-
-TEST_F(ClickFlow, WithoutABrowseDialogEveryVersionAsksWithTheItemDialog)
-{
-    TFlowWithoutBrowse Plain;
-    Plain.File = Flow.File;
-    Plain.Folder = Flow.Folder;
-    GetOsMajorVersion = [] { return 5; };
-    Plain.Click();
-    EXPECT_EQ(Plain.Asked, std::vector<String>{u"item"});
-    EXPECT_TRUE(std::filesystem::exists(Dir / "1.wav"));
-}
-
 TEST_F(ClickFlow, AnErrorEndsTheFlowInTheErrorBoxAndOneFlowRunsAtATime)
 {
     Flow.File = ToString(Dir / "missing.sou");

@@ -481,8 +481,6 @@ TEST_F(MainWindow, TheProgramsLinesCannotBeUndoneButTheUsersTypingCan)
     EXPECT_EQ(Lines(), AfterHeader);
 }
 
-// A double-click on a folder and a name typed and confirmed, as in a file
-// manager: the folder picker renames nothing; the dialog takes the folder.
 // Docks find the window's launcher and icon by the desktop entry's name
 // (Wayland's app id) or by the window's class (X11).
 TEST(Application, NamesItsDesktopEntryWhichNamesItsWindowClass)
@@ -493,6 +491,15 @@ TEST(Application, NamesItsDesktopEntryWhichNamesItsWindowClass)
     ASSERT_TRUE(File.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(File.readAll()).split(u'\n').contains("StartupWMClass=speech-extractor"))
         << "the class Qt gives the window of a program named speech-extractor";
+}
+
+// The choice by major version is the shared flow's; the Qt window says
+// which dialog a system below 6 gets: the folder dialog too.
+TEST_F(MainWindow, BelowMajorVersionSixTheFolderStillComesFromTheFolderDialog)
+{
+    GetOsMajorVersion = [] { return 5; };
+    Click({ChooseFile(Q(Source)), ChooseFolder(Q(Out))});
+    EXPECT_EQ(NewLines().last(), "All done! 2 files dumped");
 }
 
 TEST_F(MainWindow, TheButtonWidensAndTheLogKeepsTheBottomAndItsHeight)

@@ -40,6 +40,7 @@ public:
     };
 
     HRESULT Result = S_OK;
+    size_t SucceedFirst = 0; // settings taken before Result answers
     std::vector<TSet> Sets;
     std::vector<HWND> Cleared;
     ULONG References = 1;
@@ -61,7 +62,7 @@ public:
                                              LPCWSTR Text) override
     {
         Sets.push_back({Control, Object, Child, Property, Text});
-        return Result;
+        return Sets.size() <= SucceedFirst ? S_OK : Result;
     }
     HRESULT STDMETHODCALLTYPE ClearHwndProps(HWND Control, DWORD, DWORD, const MSAAPROPID*, int) override
     {
@@ -210,6 +211,7 @@ struct TFallback {
     const char* Case;
     HRESULT (*Create)(IAccPropServices**);
     HRESULT SetResult;
+    size_t SucceedFirst;
     size_t ClearedAtOnce;
     friend void PrintTo(const TFallback& Row, std::ostream* Out) { *Out << Row.Case; }
 };
@@ -220,8 +222,10 @@ TEST_P(AccessibleTextsWithoutAnnotation, TheControlTellsBothTextsAndIsOneObjectW
 {
     AccessibleText::CreateAnnotations = GetParam().Create;
     Annotations.Result = GetParam().SetResult;
+    Annotations.SucceedFirst = GetParam().SucceedFirst;
     AccessibleText::Attach(Control, &Name, &Description);
-    // A name set before the description failed is taken back.
+    // What the service took before it failed (the name, when the
+    // description fails) is taken back.
     EXPECT_EQ(Annotations.Cleared.size(), GetParam().ClearedAtOnce);
 
     const TComPtr<IAccessible> Object = AccessibleOf(Control);
@@ -234,10 +238,23 @@ TEST_P(AccessibleTextsWithoutAnnotation, TheControlTellsBothTextsAndIsOneObjectW
     // tells the texts.
     const TComPtr<IUnknown> Identity = IdentityOf(Object.Get());
     ASSERT_TRUE(Identity);
-    const IID Others[] = {IID_IOleWindow, IID_IEnumVARIANT, IID_IServiceProvider, IID_IDispatch};
-    for (const IID& Iid : Others) {
+    // It gives IDispatch, which IAccessible is; it refuses what the
+    // system's object has beside, whose IAccessible would be the system's,
+    // without the texts.
+    const struct {
+        const char* Name;
+        IID Iid;
+        bool Given;
+    } Others[] = {{"IDispatch", IID_IDispatch, true},
+                  {"IOleWindow", IID_IOleWindow, false},
+                  {"IEnumVARIANT", IID_IEnumVARIANT, false},
+                  {"IServiceProvider", IID_IServiceProvider, false}};
+    for (const auto& Interface : Others) {
+        SCOPED_TRACE(Interface.Name);
         TComPtr<IUnknown> Other;
-        if (FAILED(Object->QueryInterface(Iid, Other.PutVoid())))
+        const bool Given = SUCCEEDED(Object->QueryInterface(Interface.Iid, Other.PutVoid()));
+        EXPECT_EQ(Given, Interface.Given);
+        if (!Given)
             continue;
         EXPECT_EQ(IdentityOf(Other.Get()).Get(), Identity.Get());
         TComPtr<IAccessible> Again;
@@ -247,8 +264,9 @@ TEST_P(AccessibleTextsWithoutAnnotation, TheControlTellsBothTextsAndIsOneObjectW
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AccessibleTextsWithoutAnnotation,
-                         ::testing::Values(TFallback{"NoService", NoService, S_OK, 0},
-                                           TFallback{"ServiceSetsNothing", ServiceGiven, E_NOTIMPL, 1}),
+                         ::testing::Values(TFallback{"NoService", NoService, S_OK, 0, 0},
+                                           TFallback{"ServiceSetsNothing", ServiceGiven, E_NOTIMPL, 0, 1},
+                                           TFallback{"NameSetThenDescriptionFails", ServiceGiven, E_NOTIMPL, 1, 1}),
                          [](const ::testing::TestParamInfo<TFallback>& Info) { return std::string(Info.param.Case); });
 
 } // namespace

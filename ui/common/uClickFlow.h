@@ -35,9 +35,11 @@ protected:
     // chosen path in Path.
     virtual bool ExecuteOpenDialogFile(String& Path) = 0;
     virtual bool ExecuteFileOpenDialogFolder(String& Path) = 0;
-    // The folder dialog of systems below major version 6, which only
-    // Windows has; elsewhere every version has the one above.
-    virtual bool ExecuteBrowseForFolder(String& Path) { return ExecuteFileOpenDialogFolder(Path); }
+    // The folder dialog of systems below major version 6. Every front end
+    // says what that is, so that none gets the item dialog there by
+    // forgetting: Windows has the shell's browse dialog, and a system with
+    // no such older version shows the dialog above.
+    virtual bool ExecuteBrowseForFolder(String& Path) = 0;
 
 private:
     std::atomic<bool> FBusy{false};

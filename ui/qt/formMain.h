@@ -57,6 +57,9 @@ protected:
 private:
     bool ExecuteOpenDialogFile(String& Path) override;
     bool ExecuteFileOpenDialogFolder(String& Path) override;
+    // Linux has no system below major version 6 (the kernel's number is no
+    // such version): the folder dialog there too.
+    bool ExecuteBrowseForFolder(String& Path) override { return ExecuteFileOpenDialogFolder(Path); }
     void RunExtraction() override;
     void ShowButtonImage(bool Hot);
     void Layout();
