@@ -154,9 +154,10 @@ for arch in "${arches[@]}"; do
     # What Linux lays where a WAVE file goes, seen by Wine: a symbolic link
     # to a file outside the folder, one that leads nowhere, a hard link and
     # a FIFO, one run each. Nothing outside the folder changes or appears.
-    # A hard link and a FIFO are replaced; Wine shows a symbolic link as the
-    # file it leads to (and would delete that file for it), so the program
-    # leaves it alone and the run ends with "File exists".
+    # A hard link is replaced. Wine shows a symbolic link as the file it
+    # leads to (and would delete that file for it), and can't say what a
+    # FIFO is: the program leaves such a name alone and the run ends with
+    # "File exists".
     links="$work/links-$arch"
     mkdir "$links"
     for kind in symlink dangling hardlink fifo; do
@@ -179,7 +180,7 @@ for arch in "${arches[@]}"; do
             [ -f "$f" ] && [ ! -L "$f" ] && [ "$(stat -c %h "$f")" -eq 1 ] || { echo "$kind: 2.wav was not made anew"; exit 1; }
             [ ! -d "$work/out-linux" ] || cmp "$f" "$work/out-linux/2.wav"
             echo "$kind: replaced"
-        elif { [ $kind = symlink ] || [ $kind = dangling ]; } && [ -L "$f" ] && grep -q '2\.wav"\. .*exists' "$work/err"; then
+        elif [ $kind != hardlink ] && { [ -L "$f" ] || [ -p "$f" ]; } && grep -q '2\.wav"\. .*exists' "$work/err"; then
             echo "$kind: left alone, the run ends with: $(tr -d '\r' <"$work/err")"
         else
             echo "$kind: status $status, $(cat "$work/err")"
