@@ -4,7 +4,8 @@
 # folder dialog. It types into each dialog only once the dialog is there and
 # has the keyboard, and returns once the WAVE files stop coming, leaving the
 # program running; $qt_app is its process, $qt_win its window, and X, Y,
-# WIDTH and HEIGHT the window's geometry.
+# WIDTH and HEIGHT the window's geometry. qt_await_files OUTDIR is that
+# last wait alone, for a run driven some other way.
 
 source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
 
@@ -43,11 +44,16 @@ qt_run() {
     [ -n "$open" ] || { echo "no file dialog came after three clicks" >&2; return 1; }
     qt_answer '^Open$' "$source" "$open" || return 1
     qt_answer '^Choose a folder to save the speech files into$' "$out" || return 1
-    # Wait until the number of files stays the same for a moment.
+    qt_await_files "$out"
+}
+
+# Waits until the number of WAVE files in folder $1 stays the same for a
+# moment, up to 15 s.
+qt_await_files() {
     local last=-1 now
     for _ in $(seq 50); do
         sleep 0.3
-        now=$(find "$out" -name '*.wav' | wc -l)
+        now=$(find "$1" -name '*.wav' | wc -l)
         [ "$now" -gt 0 ] && [ "$now" -eq "$last" ] && break
         last=$now
     done

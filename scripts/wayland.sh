@@ -17,6 +17,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 export LC_ALL=C.UTF-8
+source scripts/qt-run.sh
 
 scripts/deps.sh sway wtype grim jq qt6-wayland qt6-gtk-platformtheme util-linux
 for tool in build/ui/qt/speech-extractor build/tests/extract_driver build/tests/make_sample_sou \
@@ -184,14 +185,7 @@ row() {
         line=$(await_focused "$folder_title") || return 1
         belongs "$line" "$folder_title"
         keys "$out" -k Return
-        # Until the number of files stays the same for a moment.
-        local last=-1 now
-        for _ in $(seq 50); do
-            sleep 0.3
-            now=$(find "$out" -name '*.wav' | wc -l)
-            [ "$now" -gt 0 ] && [ "$now" -eq "$last" ] && break
-            last=$now
-        done
+        qt_await_files "$out"
         diff <(cd "$work/expected" && ls) <(cd "$out" && ls) ||
             { echo "the run by keys wrote other files than the driver" >&2; return 1; }
         for f in "$work"/expected/*.wav; do cmp "$f" "$out/$(basename "$f")"; done
