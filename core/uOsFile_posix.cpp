@@ -9,6 +9,7 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -58,24 +59,34 @@ bool Lock(int Fd, int How, int& Error)
 using TIdentity = std::pair<dev_t, ino_t>;
 
 std::mutex OpenFilesGuard;
-std::map<int, TIdentity>& OpenFiles()
+// By descriptor; a file being written is asked its identity only when a
+// create finds a name taken, which keeps the common create to two calls.
+std::map<int, std::optional<TIdentity>>& OpenFiles()
 {
-    static std::map<int, TIdentity> Files; // by descriptor
+    static std::map<int, std::optional<TIdentity>> Files;
     return Files;
 }
 
-void NoteOpen(int Fd, const struct stat& Info)
+void NoteOpen(int Fd, std::optional<TIdentity> Identity)
 {
     const std::lock_guard<std::mutex> Hold(OpenFilesGuard);
-    OpenFiles()[Fd] = {Info.st_dev, Info.st_ino};
+    OpenFiles()[Fd] = Identity;
 }
 
 bool IsOpen(const struct stat& Info)
 {
     const std::lock_guard<std::mutex> Hold(OpenFilesGuard);
-    for (const auto& [Fd, Identity] : OpenFiles())
-        if (Identity == TIdentity(Info.st_dev, Info.st_ino))
+    for (auto& [Fd, Identity] : OpenFiles()) {
+        if (!Identity) {
+            struct stat Open;
+            // One that can't be told may be this one.
+            if (PosixCalls.Fstat(Fd, &Open) != 0)
+                return true;
+            Identity = TIdentity(Open.st_dev, Open.st_ino);
+        }
+        if (*Identity == TIdentity(Info.st_dev, Info.st_ino))
             return true;
+    }
     return false;
 }
 
@@ -106,7 +117,7 @@ TOpenResult OpenRead(const String& FileName)
     int Error = 0;
     if (!Lock(Fd, LOCK_SH, Error))
         return Refuse(Error);
-    NoteOpen(Fd, Info);
+    NoteOpen(Fd, TIdentity(Info.st_dev, Info.st_ino));
     return {Fd, true, 0};
 }
 
@@ -123,17 +134,12 @@ TOpenResult Create(const String& FileName)
         if (Fd >= 0) {
             // Held while it is written: no one reads a file half made.
             int Error = 0;
-            struct stat Info;
-            if (PosixCalls.Fstat(Fd, &Info) != 0)
-                Error = errno;
-            else
-                Lock(Fd, LOCK_EX, Error);
-            if (Error != 0) {
+            if (!Lock(Fd, LOCK_EX, Error)) {
                 PosixCalls.Close(Fd);
                 PosixCalls.Unlink(Name.c_str()); // ours, and empty
                 return Failed(Error);
             }
-            NoteOpen(Fd, Info);
+            NoteOpen(Fd, std::nullopt);
             return {Fd, true, 0};
         }
         if (errno != EEXIST || Attempt > 0)
