@@ -2,14 +2,14 @@
 // The stream errors. They are raised only by the stream layer and travel
 // unchanged up to whoever shows them (the error box, the driver).
 
-#include <stdexcept>
+#include <exception>
 #include <string>
 
 #include "uSysUtils.h"
 
-class Exception : public std::runtime_error {
+class Exception : public std::exception {
 public:
-    explicit Exception(const String& Msg) : std::runtime_error(StringToUtf8(Msg)), FMessage(Msg), FWhat(StringToUtf8(Msg)) {}
+    explicit Exception(const String& Msg) : FMessage(Msg), FWhat(StringToUtf8(Msg)) {}
     const String& Message() const noexcept { return FMessage; }
     const char* what() const noexcept override { return FWhat.c_str(); }
     // Adds what else went wrong on the way, for whoever shows the error.
