@@ -69,8 +69,10 @@ window's log what it found in the file.")
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
     # Qt's Wayland plugin is a package of its own, which no library the
     # program links pulls in: without it a Wayland desktop runs the program
-    # through XWayland, blurred on a scaled screen, or not at all.
-    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
+    # through XWayland, blurred on a scaled screen, or not at all. Qt's
+    # translations are one too: without them Qt's own words (its dialogs,
+    # the log's menu) are English whatever the user's language.
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, qt6-translations-l10n")
     set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
     set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 endif()

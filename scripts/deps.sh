@@ -17,6 +17,7 @@ if command -v apt-get >/dev/null && command -v dpkg-query >/dev/null; then
         cmake g++ make pkg-config
         libgtest-dev
         qt6-base-dev libgl-dev qt6-wayland
+        qt6-translations-l10n locales fonts-cantarell
         desktop-file-utils appstream
         sox
         "$@"
@@ -48,13 +49,15 @@ fi
 
 # The same tools under each system's own names: CMake, make, a C++
 # compiler, pkg-config, Qt 6 Widgets development files, Qt's Wayland
-# plugin and OpenGL headers, GoogleTest, the desktop-file and AppStream
-# validators, and sox.
+# plugin and OpenGL headers, Qt's translations, the C library's locale
+# sources (a test makes a German locale), GNOME's Cantarell font (a test
+# sets it), GoogleTest, the desktop-file and AppStream validators, and sox.
 fedora=(cmake make gcc-c++ pkgconf-pkg-config qt6-qtbase-devel qt6-qtwayland libglvnd-devel gtest-devel
-    desktop-file-utils appstream sox)
-arch=(cmake make gcc pkgconf qt6-base gtest qt6-wayland desktop-file-utils appstream sox)
+    qt6-qttranslations glibc-locale-source abattis-cantarell-fonts desktop-file-utils appstream sox)
+arch=(cmake make gcc pkgconf qt6-base gtest qt6-wayland qt6-translations cantarell-fonts desktop-file-utils
+    appstream sox)
 opensuse=(cmake make gcc-c++ pkg-config qt6-base-devel qt6-wayland Mesa-libGL-devel googletest-devel
-    desktop-file-utils AppStream sox)
+    qt6-translations glibc-i18ndata cantarell-fonts desktop-file-utils AppStream sox)
 
 install_missing() {
     local query=$1 install=$2
@@ -80,10 +83,12 @@ else
 deps.sh: no package manager found that this script knows (apt, dnf, pacman, zypper).
 Install these yourself, then run the command again:
   CMake 3.25 or later, make, a C++20 compiler (GCC 12 or Clang 14), pkg-config,
-  Qt 6 Widgets development files with OpenGL headers, Qt's Wayland plugin, GoogleTest,
+  Qt 6 Widgets development files with OpenGL headers, Qt's Wayland plugin, Qt's
+  translations, the C library's locale sources, the Cantarell font, GoogleTest,
   desktop-file-utils, AppStream (appstreamcli) and sox.
 Their names:
-  Debian, Ubuntu: cmake make g++ pkg-config qt6-base-dev libgl-dev qt6-wayland libgtest-dev desktop-file-utils appstream sox
+  Debian, Ubuntu: cmake make g++ pkg-config qt6-base-dev libgl-dev qt6-wayland qt6-translations-l10n locales
+                  fonts-cantarell libgtest-dev desktop-file-utils appstream sox
   Fedora:         ${fedora[*]}
   Arch:           ${arch[*]}
   openSUSE:       ${opensuse[*]}

@@ -219,6 +219,51 @@ TEST_F(MainWindow, HasNoMinimumSizeAndTheCaptionWraps)
     EXPECT_EQ(Form.memoLog->geometry(), QRect(0, 60 - 139, 90, 139)) << "the log keeps the bottom edge";
 }
 
+// The window takes the application's font, which the platform reads from
+// the desktop. However large, the button shows its caption and note whole,
+// growing where they don't fit; where they do, it keeps its own size.
+TEST(MainWindowFont, TheButtonsTextsAreWholeInItAtTheDesktopsFont)
+{
+    const QFont Desktop = QApplication::font();
+    struct TRow {
+        const char* Name;
+        QFont Font;
+    };
+    QFont Cantarell(QStringLiteral("Cantarell"));
+    Cantarell.setPointSize(11);
+    ASSERT_EQ(QFontInfo(Cantarell).family(), "Cantarell") << "GNOME's font is not installed";
+    QFont Large = Desktop;
+    Large.setPointSize(14);
+    const TRow Rows[] = {{"the default font", Desktop}, {"Cantarell 11", Cantarell}, {"14 pt", Large}};
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        QApplication::setFont(Row.Font);
+        TfrmMain Form;
+        Form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
+        const TCommandLinkButton* Button = Form.btnChooseSource;
+        EXPECT_EQ(Form.font(), Row.Font) << "the window takes the application's font";
+        EXPECT_EQ(Form.memoLog->font(), Row.Font);
+        EXPECT_TRUE(Button->CaptionRect().isValid());
+        EXPECT_TRUE(Button->NoteRect().isValid());
+        const QRect Inside = Button->rect().adjusted(1, 1, -1, -1);
+        EXPECT_TRUE(Inside.contains(Button->CaptionRect())) << "caption cut at " << Button->width() << "x"
+                                                            << Button->height();
+        EXPECT_TRUE(Inside.contains(Button->NoteRect())) << "note cut at " << Button->width() << "x"
+                                                         << Button->height();
+        EXPECT_GE(Form.width(), 320);
+        EXPECT_GE(Form.height(), 223);
+        EXPECT_EQ(Form.memoLog->geometry(), QRect(0, Form.height() - 139, Form.width(), 139));
+        EXPECT_LT(Button->geometry().bottom(), Form.memoLog->y()) << "the log covers no part of the button";
+        if (Button->TextHeightNeeded(307) <= 65 && Button->TextWidthNeeded() <= 307) {
+            EXPECT_EQ(Form.size(), QSize(320, 223)) << "the texts fit: the window keeps its own size";
+        } else {
+            EXPECT_GT(Form.height(), 223) << "the texts don't fit: the window grows";
+        }
+    }
+    QApplication::setFont(Desktop);
+}
+
 TEST_F(MainWindow, TheButtonShowsItsHotImageUnderTheMouse)
 {
     // One pixel a logical pixel, whatever the screen's scale.

@@ -26,9 +26,11 @@ QString Q(const String& Text) { return QString::fromStdU16String(Text); }
 enum TButtonImage { biNormal = 0, biDisabled = 1, biHot = 2 };
 
 // Where the controls sit, as the window resizes: the button 8 pixels from
-// the left and top and 5 from the right, the log at the bottom.
+// the left and top and 5 from the right, the log at the bottom. The sizes
+// are those the window opens with where its texts fit them.
 constexpr int ButtonLeft = 8, ButtonTop = 8, ButtonRightMargin = 5, ButtonHeight = 65;
 constexpr int LogHeight = 139;
+constexpr int ClientWidth = 320, ClientHeight = 223;
 
 // The pointer shows the program busy while this lives.
 class TBusyPointer {
@@ -100,6 +102,7 @@ TfrmMain::TfrmMain(QWidget* Parent)
         Lines << Q(Line);
     memoLog->setPlainText(Lines.join(u'\n'));
     memoLog->setFocus();
+    FitToFont();
 }
 
 TfrmMain::~TfrmMain() = default;
@@ -123,12 +126,33 @@ void TfrmMain::resizeEvent(QResizeEvent* Event)
     Layout();
 }
 
+void TfrmMain::changeEvent(QEvent* Event)
+{
+    QWidget::changeEvent(Event);
+    // The desktop's font may change while the program runs.
+    if (Event->type() == QEvent::FontChange && btnChooseSource)
+        FitToFont();
+}
+
+void TfrmMain::FitToFont()
+{
+    // The window takes the desktop's font. Where that font needs more room
+    // than the window's own size gives, the window grows by just that much,
+    // so that no word of the button is cut and nothing of it clipped.
+    const int ButtonWidth = qMax(ClientWidth - ButtonLeft - ButtonRightMargin, btnChooseSource->TextWidthNeeded());
+    FButtonHeight = qMax(ButtonHeight, btnChooseSource->TextHeightNeeded(ButtonWidth));
+    const QSize Needed(ButtonLeft + ButtonWidth + ButtonRightMargin, ClientHeight - ButtonHeight + FButtonHeight);
+    if (width() < Needed.width() || height() < Needed.height())
+        resize(size().expandedTo(Needed));
+    Layout();
+}
+
 void TfrmMain::Layout()
 {
     // No minimum size: at heights below the layout's the log covers the
     // button, as anchored controls do.
     btnChooseSource->setGeometry(ButtonLeft, ButtonTop, qMax(0, width() - ButtonLeft - ButtonRightMargin),
-                                 ButtonHeight);
+                                 FButtonHeight);
     memoLog->setGeometry(0, height() - LogHeight, width(), LogHeight);
 }
 

@@ -28,8 +28,8 @@ public:
     ~TfrmMain() override;
 
     // The components, as the form description and the constructor set them up.
-    QPlainTextEdit* memoLog;
-    TCommandLinkButton* btnChooseSource;
+    QPlainTextEdit* memoLog = nullptr;
+    TCommandLinkButton* btnChooseSource = nullptr;
     TImageList ImageListLarge{32, 32};
     TOpenDialog OpenDialogFile;
     TFileOpenDialog FileOpenDialogFolder;
@@ -47,6 +47,7 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
     void showEvent(QShowEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
+    void changeEvent(QEvent* Event) override;
     void dragEnterEvent(QDragEnterEvent* Event) override;
     void dragMoveEvent(QDragMoveEvent* Event) override;
     void dropEvent(QDropEvent* Event) override;
@@ -62,11 +63,14 @@ private:
     bool ExecuteBrowseForFolder(String& Path) override { return ExecuteFileOpenDialogFolder(Path); }
     void RunExtraction() override;
     void ShowButtonImage(bool Hot);
+    void FitToFont();
     void Layout();
     void ShowError(const String& Text) override;
 
     std::unique_ptr<Ui::TfrmMain> FUi;
     bool FCentred = false;
+    // The button's height: its own, or more where the font needs it.
+    int FButtonHeight = 65;
     // During a run, the cursor that holds the log's edit open.
     QTextCursor* FRunLog = nullptr;
 };

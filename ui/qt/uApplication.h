@@ -3,6 +3,7 @@
 // error box.
 
 #include <QApplication>
+#include <QTranslator>
 
 class TApplication : public QApplication {
     Q_OBJECT
@@ -16,6 +17,10 @@ public:
     // Shows the standard error box, owned by Owner (the main window), so
     // that it stays with it whichever window is active.
     void ShowException(const QString& Text, QWidget* Owner);
+
+private:
+    // Qt's own words: its dialogs, the log's context menu.
+    QTranslator FQtTranslator;
 };
 
 // The one application object, as the window reaches it. A function, not a

@@ -20,16 +20,39 @@ QFont TCommandLinkButton::CaptionFont() const
     return Caption;
 }
 
-QRect TCommandLinkButton::TextArea() const
-{
-    const int Left = Margin + (icon().isNull() ? 0 : iconSize().width() + Margin);
-    return rect().adjusted(Left, Margin, -Margin, -Margin);
-}
+QRect TCommandLinkButton::TextArea() const { return rect().adjusted(TextLeft(), Margin, -Margin, -Margin); }
+
+int TCommandLinkButton::TextLeft() const { return Margin + (icon().isNull() ? 0 : iconSize().width() + Margin); }
 
 QRect TCommandLinkButton::CaptionRect() const
 {
-    const QRect Area = TextArea();
-    return QFontMetrics(CaptionFont()).boundingRect(Area, TextFlags, text()) & Area;
+    return QFontMetrics(CaptionFont()).boundingRect(TextArea(), TextFlags, text());
+}
+
+QRect TCommandLinkButton::NoteRect() const
+{
+    QRect Area = TextArea();
+    Area.setTop(CaptionRect().bottom() + 1 + NoteSpacing);
+    return QFontMetrics(font()).boundingRect(Area, TextFlags, description());
+}
+
+int TCommandLinkButton::TextWidthNeeded() const
+{
+    // Wrapped at every space, the widest line is the widest word: the text
+    // is cut at no narrower width.
+    const QRect Narrowest(0, 0, 1, QWIDGETSIZE_MAX);
+    const int Widest = qMax(QFontMetrics(CaptionFont()).boundingRect(Narrowest, TextFlags, text()).width(),
+                            QFontMetrics(font()).boundingRect(Narrowest, TextFlags, description()).width());
+    return TextLeft() + Widest + Margin;
+}
+
+int TCommandLinkButton::TextHeightNeeded(int Width) const
+{
+    const QRect Column(0, 0, qMax(1, Width - TextLeft() - Margin), QWIDGETSIZE_MAX);
+    const int Text = QFontMetrics(CaptionFont()).boundingRect(Column, TextFlags, text()).height() + NoteSpacing +
+                     QFontMetrics(font()).boundingRect(Column, TextFlags, description()).height();
+    const int Image = icon().isNull() ? 0 : iconSize().height();
+    return Margin + qMax(Text, Image) + Margin;
 }
 
 void TCommandLinkButton::paintEvent(QPaintEvent*)
@@ -50,11 +73,12 @@ void TCommandLinkButton::paintEvent(QPaintEvent*)
         icon().paint(&Painter, QRect(QPoint(Margin, Margin), iconSize()), Qt::AlignCenter, Mode);
 
     Painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
-    const QRect Caption = CaptionRect();
+    const QRect Area = TextArea();
+    const QRect Caption = CaptionRect() & Area;
     Painter.setFont(CaptionFont());
     Painter.drawText(Caption, TextFlags, text());
     Painter.setFont(font());
-    QRect Note = TextArea();
+    QRect Note = Area;
     Note.setTop(Caption.bottom() + 1 + NoteSpacing);
     Painter.drawText(Note, TextFlags, description());
 

@@ -11,8 +11,14 @@ class TCommandLinkButton : public QCommandLinkButton {
 public:
     using QCommandLinkButton::QCommandLinkButton;
 
-    // Where the caption goes at the button's present width, wrapped.
+    // Where the caption and the note go at the button's present width,
+    // wrapped, whether or not the button is tall enough to show them whole.
     QRect CaptionRect() const;
+    QRect NoteRect() const;
+    // The narrowest width that cuts no word, and the height that shows
+    // caption and note whole at a width.
+    int TextWidthNeeded() const;
+    int TextHeightNeeded(int Width) const;
 
 protected:
     void paintEvent(QPaintEvent* Event) override;
@@ -20,5 +26,6 @@ protected:
 
 private:
     QFont CaptionFont() const;
+    int TextLeft() const;
     QRect TextArea() const;
 };
