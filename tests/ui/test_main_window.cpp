@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAccessible>
+#include <QCompleter>
 #include <QMimeData>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -13,6 +15,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QWindow>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -49,6 +52,18 @@ const QString Stars = QString(48, u'*');
 
 QString Q(const fs::path& Path) { return QString::fromStdString(Path.string()); }
 
+// The list that completes a typed name is the dialog's popup, not a window
+// left to guess its parent.
+void ExpectCompletionBelongsTo(const QWidget* Dialog, const QLineEdit* Name)
+{
+    ASSERT_NE(Name, nullptr);
+    ASSERT_NE(Name->completer(), nullptr);
+    const QWidget* List = Name->completer()->popup();
+    ASSERT_NE(List->windowHandle(), nullptr) << "the completion list has no window yet";
+    EXPECT_EQ(List->windowHandle()->transientParent(), Dialog->windowHandle());
+    EXPECT_NE(Dialog->windowHandle(), nullptr);
+}
+
 // Steps for the scripts.
 TModalScript::TStep Cancel()
 {
@@ -64,6 +79,7 @@ TModalScript::TStep ChooseFile(const QString& Path)
         // Typed, as a user would; the name need not exist.
         auto* Name = Files->findChild<QLineEdit*>("fileNameEdit");
         ASSERT_NE(Name, nullptr);
+        ExpectCompletionBelongsTo(Files, Name);
         Name->setText(Path);
         QMetaObject::invokeMethod(Files, "accept", Qt::QueuedConnection);
     };
@@ -76,6 +92,7 @@ TModalScript::TStep ChooseFolder(const QString& Path)
         ASSERT_NE(Folders, nullptr) << "expected the pick-folders dialog";
         EXPECT_EQ(Folders->fileMode(), QFileDialog::Directory);
         EXPECT_EQ(Folders->windowTitle(), "Choose a folder to save the speech files into");
+        ExpectCompletionBelongsTo(Folders, Folders->findChild<QLineEdit*>("fileNameEdit"));
         Folders->setDirectory(Path);
         QMetaObject::invokeMethod(Folders, "accept", Qt::QueuedConnection);
     };
