@@ -20,7 +20,8 @@
 #     gone, and none of them ever reaches the host's /dev;
 #   - it takes a lock on the chroot: a second run waits for the first;
 #   - it refuses a target that is / or a folder it didn't make (one without
-#     the marker .made), and deletes only what it made itself.
+#     the marker .made, or .making while it is being made), and deletes only
+#     what it made itself; one whose making was cut short it makes again.
 # Without root or without apt it says so in one line and exits 0; a chroot
 # that can't be made is a failure.
 set -euo pipefail
@@ -47,16 +48,17 @@ if [ "${1:-}" != --in-namespace ]; then
     # can't turn it into another one.
     target=$(realpath -m -- "${SPEECH_DEBIAN13_ROOT:-/var/cache/speech-extractor/trixie}")
     [ "$target" != / ] || fail "the chroot can't be /"
-    if [ -e "$target" ] && [ ! -f "$target/.made" ]; then
-        fail "$target is no chroot this script made (it has no $target/.made); move it away or name another folder"
-    fi
     mkdir -p "$(dirname "$target")"
-    # One run at a time on a chroot; the lock goes with the last process
-    # of this run.
+    # One run at a time on a chroot, and the lock first: a run that is
+    # making the chroot is waited for, not taken for a folder of another's.
+    # The lock goes with the last process of this run.
     exec 9>"$target.lock"
     if ! flock -n 9; then
         echo "== waiting for another run on $target to end"
         flock 9
+    fi
+    if [ -e "$target" ] && [ ! -f "$target/.made" ] && [ ! -f "$target/.making" ]; then
+        fail "$target is no chroot this script made (it has no $target/.made); move it away or name another folder"
     fi
     # Everything from here in namespaces of its own, ended with this script.
     exec unshare --mount --propagation private --pid --fork --kill-child --mount-proc \
@@ -77,10 +79,17 @@ mirror=$(archive Debian)
 security=$(archive Debian-Security)
 [ -n "$mirror" ] || fail "apt is set up with no Debian archive"
 
+# A chroot whose making was cut short (the run killed, the machine down)
+# is marked so: made again from the start.
+if [ -f "$target/.making" ]; then
+    echo "== a Debian 13 chroot left half made in $target: made again"
+    rm -rf --one-file-system "$target"
+fi
 if [ ! -e "$target" ]; then
     echo "== making a Debian 13 chroot in $target"
     # Made here, so removed here when debootstrap fails.
     mkdir "$target"
+    touch "$target/.making"
     debootstrap --variant=minbase --include=ca-certificates,git "$suite" "$target" "$mirror" \
         >"$target.log" 2>&1 || {
         tail -5 "$target.log"
@@ -93,6 +102,7 @@ if [ ! -e "$target" ]; then
         [ -z "$security" ] || echo "deb $security $suite-security main"
     } >"$target/etc/apt/sources.list"
     touch "$target/.made"
+    rm "$target/.making"
 fi
 cp /etc/resolv.conf "$target/etc/resolv.conf" 2>/dev/null || true
 
