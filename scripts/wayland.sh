@@ -1,63 +1,201 @@
 #!/usr/bin/env bash
-# The Qt program as a native Wayland client, without XWayland, under a
-# headless sway: for each scale (1 and 2, and 1.5 where the compositor and
-# Qt scale by fractions) it checks what the compositor says of the window
-# (its app id, the desktop entry's id, and its size, 320 x 223 logical
-# pixels), takes a screenshot, checks that the button's picture on it is
-# the artwork drawn in the screen's own pixels, and drives one whole run by
-# keys typed through the compositor's virtual keyboard, as a user types:
-# each dialog must belong to the window and carry its title, and the WAVE
-# files must be the driver's. Once more with the GTK platform theme, which
-# Debian's Qt recommends, its file dialog must belong to the window too.
+# The Qt program as a native Wayland client, without XWayland, under the
+# compositors of the desktops it runs on, each headless:
+#  - sway, for each scale (1 and 2, and 1.5 where the compositor and Qt
+#    scale by fractions): what the compositor says of the window (its app
+#    id, the desktop entry's id, and its size, 320 x 223 logical pixels), a
+#    screenshot whose button's picture must be the artwork drawn in the
+#    screen's own pixels, and one whole run by keys typed through the
+#    compositor's virtual keyboard: each dialog must belong to the window
+#    and carry its title, and the WAVE files must be the driver's. Once more
+#    with the GTK platform theme, which Debian's Qt recommends: its file
+#    dialog must belong to the window too.
+#  - GNOME Shell at scale 2, as a GNOME session starts the program: a
+#    Wayland client with the desktop entry's app id, its picture the artwork
+#    drawn at 64 pixels, and a whole run by keys through mutter's remote
+#    desktop, the completion list shown on the way, that writes the driver's
+#    files; every window it opens but the main one has a parent, and none is
+#    left once its dialog is closed (from the program's own Wayland log).
 #   scripts/wayland.sh [OUTDIR]   and the window after each run, in the
-#                                 screen's pixels, into OUTDIR/wayland-scale-S.png
-# It uses the build of scripts/test.sh (build/). sway refuses to run as
-# root: as root, the compositor and the program run as the user nobody.
+#                                 screen's pixels, into OUTDIR/wayland-*.png
+# It uses the build of scripts/test.sh (build/). Compositors refuse to run
+# as root: as root, they and the program run as the user nobody, in a
+# folder of nobody's inside one of root's.
+# Everything it starts lives in a PID namespace of its own that ends with
+# it, however it ends; at its end it fails if anything it started is left.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$PWD
 export LC_ALL=C.UTF-8
-source scripts/qt-run.sh
 
-scripts/deps.sh sway wtype grim jq qt6-wayland qt6-gtk-platformtheme util-linux
-for tool in build/ui/qt/speech-extractor build/tests/extract_driver build/tests/make_sample_sou \
-    build/tests/check_artwork; do
-    [ -x "$tool" ] || { echo "wayland.sh: $tool is missing: run scripts/test.sh first" >&2; exit 1; }
-done
+if [ "${SPEECH_WAYLAND_INSIDE:-}" != 1 ]; then
+    scripts/deps.sh sway wtype grim jq qt6-wayland qt6-gtk-platformtheme util-linux \
+        gnome-shell dbus-daemon libglib2.0-bin
+    for tool in build/ui/qt/speech-extractor build/tests/extract_driver build/tests/make_sample_sou \
+        build/tests/check_artwork build/tests/gnome_remote; do
+        [ -x "$tool" ] || { echo "wayland.sh: $tool is missing: run scripts/test.sh first" >&2; exit 1; }
+    done
+    # One run at a time: the lock is on this script.
+    exec 9<"$0"
+    flock 9
+    ns=(unshare --pid --fork --kill-child --mount-proc --propagation private)
+    # Without root, in a user namespace of its own, as the same user.
+    [ "$(id -u)" -eq 0 ] || ns=(unshare --user --map-current-user --pid --fork --kill-child --mount-proc)
+    SPEECH_WAYLAND_INSIDE=1 exec "${ns[@]}" "$BASH" "$0" "$@"
+fi
+
+root=$PWD
 # A native client or none: no X server is reached, XWayland or other.
 unset DISPLAY
 if command -v Xwayland >/dev/null; then
-    echo "!! Xwayland is installed; sway is told not to start it"
+    echo "!! Xwayland is installed; the compositors are told not to start it"
 fi
 
+# Root's folder, which the user reads; the user's own inside it.
 work=$(mktemp -d)
+chmod 755 "$work"
 shots=${1:-}
 [ -n "$shots" ] && mkdir -p "$shots"
-sway_pid= app_pid=
+as=()
+if [ "$(id -u)" -eq 0 ]; then
+    as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+    install -d -o nobody -g nogroup -m 700 "$work/user"
+else
+    install -d -m 700 "$work/user"
+fi
+user=$work/user
+env_of_user=(env -i HOME="$user/home" XDG_RUNTIME_DIR="$user/run" PATH=/usr/bin:/bin LC_ALL=C.UTF-8)
+run_as() { "${as[@]}" "${env_of_user[@]}" "$@"; }
+
+# The processes it started, by their ids: each one's $! is the program's
+# own, since setpriv and env replace themselves with it.
+started=()
+# start LOG VAR=VALUE... PROGRAM ARG...: starts the program as the user, in
+# the background, its output into LOG (root's); $last is its process.
+start() {
+    local log=$1
+    shift
+    "${as[@]}" "${env_of_user[@]}" "$@" >"$log" 2>&1 &
+    last=$!
+    started+=("$last")
+}
+# Ends the processes given, the last first; one that outlasts five seconds
+# of SIGTERM is killed.
+stop() {
+    local i pid state
+    for ((i = $#; i >= 1; i--)); do
+        pid=${!i}
+        kill "$pid" 2>/dev/null || continue
+        for _ in $(seq 50); do
+            state=
+            read -r _ _ state _ 2>/dev/null </proc/"$pid"/stat || true
+            [ -z "$state" ] || [ "$state" = Z ] && break
+            sleep 0.1
+        done
+        [ -z "$state" ] || [ "$state" = Z ] || kill -KILL "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+}
+# The processes of this namespace but this script, from /proc: no command
+# of its own is started to look, so none is counted.
+leftovers() {
+    local dir pid state comm
+    for dir in /proc/[0-9]*; do
+        pid=${dir#/proc/}
+        # This script, and the subshell that runs this when its output is
+        # read.
+        [ "$pid" = $$ ] || [ "$pid" = "$BASHPID" ] && continue
+        read -r _ comm state _ 2>/dev/null <"$dir/stat" || continue
+        [ "$state" = Z ] && continue
+        echo "$pid $comm"
+    done
+}
 cleanup() {
-    [ -z "$app_pid" ] || kill "$app_pid" 2>/dev/null || true
-    [ -z "$sway_pid" ] || kill "$sway_pid" 2>/dev/null || true
-    wait 2>/dev/null || true
+    local status=$?
+    stop "${started[@]}"
+    local left
+    left=$(leftovers)
+    if [ -n "$left" ]; then
+        echo "wayland.sh: processes it started are left running:" >&2
+        echo "$left" >&2
+        status=1
+    fi
+    # The user's files by the user, then root's folder by root.
+    [ ! -d "$user" ] || run_as find "$user" -mindepth 1 -delete
     rm -rf "$work"
+    exit "$status"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# Whoever runs the compositor and the program, and what they may reach: a
-# folder of their own, which the clone may not be (under /root, say).
-as=()
-if [ "$(id -u)" -eq 0 ]; then
-    as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
-    chown nobody:nogroup "$work"
-fi
-chmod 755 "$work"
-run_as() { "${as[@]}" env -i HOME="$work/home" XDG_RUNTIME_DIR="$work/run" PATH=/usr/bin:/bin LC_ALL=C.UTF-8 "$@"; }
-run_as mkdir -m 700 "$work/home" "$work/run"
+run_as mkdir -m 700 "$user/home" "$user/run"
 cp build/ui/qt/speech-extractor "$work/speech-extractor"
 build/tests/make_sample_sou "$work/monster.sou"
 chmod 644 "$work/monster.sou"
 mkdir "$work/expected"
 build/tests/extract_driver "$work/monster.sou" "$work/expected" >/dev/null
+chmod -R a+rX "$work"
+
+main_title='Brinmoor Vadaze Speech Extractor'
+folder_title='Choose a folder to save the speech files into'
+
+# What the program's own Wayland log says: see wayland-log.awk.
+app_log=$work/app.log
+said() { awk -v what="$1" -f "$root/scripts/wayland-log.awk" "$app_log"; }
+
+# Waits up to 15 s until the compositor has shown what the program last
+# drew of its window: a frame shown, and none asked for and not yet shown.
+await_shown() {
+    for _ in $(seq 300); do
+        [ "$(said shown)" = yes ] && return 0
+        sleep 0.05
+    done
+    echo "the compositor shows no frame of the window" >&2
+    return 1
+}
+
+# Waits up to 20 s until the WAVE files in folder $1 are the driver's.
+await_driver_files() {
+    for _ in $(seq 200); do
+        if diff -q <(cd "$work/expected" && ls) <(cd "$1" && ls) >/dev/null 2>&1; then
+            local f same=1
+            for f in "$work"/expected/*.wav; do cmp -s "$f" "$1/$(basename "$f")" || same=; done
+            [ -n "$same" ] && return 0
+        fi
+        sleep 0.1
+    done
+    echo "the run by keys wrote other files than the driver:" >&2
+    diff <(cd "$work/expected" && ls) <(cd "$1" && ls) >&2 || true
+    return 1
+}
+
+# Fails unless every window the program made but its main one has a parent
+# and, but the main one, none is left open.
+windows_belong() {
+    local title parent state
+    while IFS=$'\t' read -r title parent state _; do
+        [ "$title" = "$main_title" ] && continue
+        [ "$parent" != - ] || { echo "the window '$title' has no parent" >&2; return 1; }
+        [ "$state" = closed ] || { echo "the window '$title' is still open" >&2; return 1; }
+    done < <(said windows)
+    if said popups | grep -qv $'\tclosed$'; then
+        echo "a popup is still open" >&2
+        return 1
+    fi
+}
+
+# check_artwork's words, and whatever it says on its error output when it
+# fails.
+check_artwork() {
+    local out
+    if ! out=$("$root/build/tests/check_artwork" "$@" 2>"$work/check_artwork.err"); then
+        echo "$out" >&2
+        cat "$work/check_artwork.err" >&2
+        return 1
+    fi
+    echo "$out"
+}
+
+# ---------------------------------------------------------------- sway
 
 client() { run_as WAYLAND_DISPLAY="$wayland" SWAYSOCK="$swaysock" "$@"; }
 
@@ -72,13 +210,13 @@ default_border none
 for_window [app_id="^org\.example\.SpeechExtractor$" title="^Brinmoor Vadaze Speech Extractor$"] floating enable, move position 100 100
 EOF
     chmod 644 "$work/sway.conf"
-    run_as WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
-        sway -c "$work/sway.conf" >"$work/sway.log" 2>&1 &
-    sway_pid=$!
+    start "$work/sway.log" WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+        sway -c "$work/sway.conf"
+    sway_pid=$last
     wayland= swaysock=
     for _ in $(seq 100); do
-        swaysock=$(find "$work/run" -maxdepth 1 -name 'sway-ipc.*' -print -quit 2>/dev/null) || true
-        [ -S "$work/run/wayland-1" ] && [ -n "$swaysock" ] && wayland=wayland-1 && break
+        swaysock=$(find "$user/run" -maxdepth 1 -name 'sway-ipc.*' -print -quit 2>/dev/null) || true
+        [ -S "$user/run/wayland-1" ] && [ -n "$swaysock" ] && wayland=wayland-1 && break
         kill -0 "$sway_pid" 2>/dev/null || break
         sleep 0.1
     done
@@ -97,10 +235,9 @@ EOF
 }
 
 stop_sway() {
-    kill "$sway_pid" 2>/dev/null || true
-    wait "$sway_pid" 2>/dev/null || true
+    stop "$sway_pid"
     sway_pid=
-    rm -rf "${work:?}/run/"*
+    run_as sh -c 'rm -rf "$XDG_RUNTIME_DIR"/*'
 }
 
 # The compositor's windows, one a line: floating (or tiled), focused (or
@@ -142,29 +279,25 @@ belongs() {
         { echo "the dialog '$title' has no parent: the compositor tiles it as a window of its own" >&2; return 1; }
 }
 
-main_title='Brinmoor Vadaze Speech Extractor'
-folder_title='Choose a folder to save the speech files into'
-
 # One row: scale $1, platform theme $2 (empty: none); with "run" as $3 a
 # whole run is driven, else the file dialog is only opened and cancelled.
-row() {
+sway_row() {
     local scale=$1 theme=$2 what=$3 line x y width height
-    echo "== scale $scale, platform theme ${theme:-none}"
+    echo "== sway, scale $scale, platform theme ${theme:-none}"
     start_sway "$scale"
-    client QT_QPA_PLATFORM=wayland QT_QPA_PLATFORMTHEME="$theme" "$work/speech-extractor" >"$work/app.log" 2>&1 &
-    app_pid=$!
-    line=$(await_focused "$main_title") || { cat "$work/app.log" >&2; return 1; }
+    start "$app_log" WAYLAND_DISPLAY="$wayland" WAYLAND_DEBUG=1 QT_QPA_PLATFORM=wayland \
+        QT_QPA_PLATFORMTHEME="$theme" "$work/speech-extractor"
+    app_pid=$last
+    line=$(await_focused "$main_title") || { tail -20 "$app_log" >&2; return 1; }
     IFS=$'\t' read -r _ _ app_id _ x y width height <<<"$line"
     [ "$app_id" = org.example.SpeechExtractor ] || { echo "the window's app id is '$app_id'" >&2; return 1; }
     [ "$width x $height" = "320 x 223" ] || { echo "the window is $width x $height, not 320 x 223" >&2; return 1; }
     echo "app id $app_id, $width x $height logical pixels, $(awk -v s="$scale" -v w="$width" -v h="$height" \
         'BEGIN { print w * s " x " h * s }') on screen"
-    # The first frame may still be on its way.
-    sleep 0.5
-    local shot="$work/shot.png"
-    client grim "$shot"
-    build/tests/check_artwork "$shot" "$x" "$y" "$scale" 2>/dev/null || {
-        [ -z "$shots" ] || cp "$shot" "$shots/wayland-scale-$scale-failed.png"
+    await_shown
+    client grim - >"$work/shot.png"
+    check_artwork "$work/shot.png" "$x" "$y" "$scale" || {
+        [ -z "$shots" ] || cp "$work/shot.png" "$shots/wayland-scale-$scale-failed.png"
         return 1
     }
 
@@ -179,41 +312,171 @@ row() {
         [ "$(cut -f3 <<<"$line")" = org.example.SpeechExtractor ] || kind="the system's ($(cut -f3 <<<"$line"))"
         echo "the file dialog, $kind, belongs to the window and is titled Open: ok"
     else
-        local out="$work/out-$scale"
+        local out="$user/out-$scale"
         run_as mkdir "$out"
         keys "$work/monster.sou" -k Return
         line=$(await_focused "$folder_title") || return 1
         belongs "$line" "$folder_title"
         keys "$out" -k Return
-        qt_await_files "$out"
-        diff <(cd "$work/expected" && ls) <(cd "$out" && ls) ||
-            { echo "the run by keys wrote other files than the driver" >&2; return 1; }
-        for f in "$work"/expected/*.wav; do cmp "$f" "$out/$(basename "$f")"; done
+        await_driver_files "$out"
+        await_focused "$main_title" >/dev/null
+        windows_belong || { said windows >&2; return 1; }
         echo "both dialogs belong to the window; the run by keys wrote the driver's $(ls "$out" | wc -l) files: ok"
         # The window after its run, as the user sees it.
-        sleep 0.5
+        await_shown
         [ -z "$shots" ] || client grim -g "$x,$y ${width}x$height" - >"$shots/wayland-scale-$scale.png"
     fi
-    kill "$app_pid"
-    wait "$app_pid" 2>/dev/null || true
+    stop "$app_pid"
     app_pid=
     stop_sway
 }
 
-# A fractional scale reaches a client only through the compositor's
+# ---------------------------------------------------------------- GNOME
+
+# The D-Bus helper that types and takes screenshots in the GNOME session.
+remote() {
+    local answer
+    echo "$*" >&"$remote_in"
+    read -r -t 100 answer <&"$remote_out" || { echo "gnome_remote does not answer '$*'" >&2; return 1; }
+    [ "$answer" = ok ] || { echo "gnome_remote: '$*': $answer" >&2; return 1; }
+}
+
+# Waits up to $2 seconds (15) until the program's window titled $1 has the
+# keyboard, by the program's own log. $3, when given, is a key to press
+# each second meanwhile: GNOME opens on its overview, which holds the
+# keyboard until it is left.
+await_keyboard() {
+    local i
+    for i in $(seq $((${2:-15} * 20))); do
+        [ "$(said focus)" = "$1" ] && return 0
+        if [ -n "${3:-}" ] && [ $((i % 20)) -eq 0 ]; then remote key "$3"; fi
+        sleep 0.05
+    done
+    echo "the window '$1' never got the keyboard; the program's windows:" >&2
+    said windows >&2
+    return 1
+}
+
+gnome_row() {
+    local scale=2
+    echo "== GNOME Shell $(gnome-shell --version | awk '{ print $NF }'), scale $scale"
+    # GNOME Shell asks for logind where systemd has left its folder of
+    # seats, and aborts without one; here it runs without a seat, as a
+    # headless session does. Only this namespace sees the folder hidden.
+    if [ -d /run/systemd ]; then mount -t tmpfs -o mode=755 tmpfs /run/systemd; fi
+    # Buses of its own: the session's, and a system bus with no services on
+    # it, which the shell asks of power and network and goes on without.
+    start "$work/system-bus.log" dbus-daemon --session --nofork --nopidfile --address="unix:path=$user/run/system_bus"
+    start "$work/session-bus.log" dbus-daemon --session --nofork --nopidfile --address="unix:path=$user/run/bus"
+    env_of_user+=(DBUS_SESSION_BUS_ADDRESS="unix:path=$user/run/bus"
+        DBUS_SYSTEM_BUS_ADDRESS="unix:path=$user/run/system_bus")
+    for _ in $(seq 100); do
+        [ -S "$user/run/bus" ] && [ -S "$user/run/system_bus" ] && break
+        sleep 0.05
+    done
+    run_as gsettings set org.gnome.desktop.interface scaling-factor "$scale"
+    start "$work/gnome-shell.log" gnome-shell --headless --wayland --no-x11 --virtual-monitor 1600x1200
+    local shell_pid=$last
+    run_as gdbus wait --session --timeout 60 org.gnome.Mutter.RemoteDesktop &&
+        run_as gdbus wait --session --timeout 60 org.gnome.Shell.Screenshot || {
+        echo "GNOME Shell did not come up:" >&2
+        tail -30 "$work/gnome-shell.log" >&2
+        return 1
+    }
+    local socket
+    socket=$(cd "$user/run" && ls -d wayland-[0-9] 2>/dev/null | head -1) ||
+        { echo "GNOME Shell made no Wayland socket" >&2; return 1; }
+    # A simple command, so that its process is the helper's own.
+    coproc "${as[@]}" "${env_of_user[@]}" "$root/build/tests/gnome_remote" 2>"$work/remote.log"
+    remote_pid=$COPROC_PID
+    remote_in=${COPROC[1]} remote_out=${COPROC[0]}
+    started+=("$remote_pid")
+    local ready=
+    read -r -t 100 ready <&"$remote_out" || true
+    [ "$ready" = ready ] || { echo "no remote-desktop session:" >&2; cat "$work/remote.log" >&2; return 1; }
+
+    # As a GNOME session starts a program: no platform asked for.
+    start "$app_log" WAYLAND_DISPLAY="$socket" WAYLAND_DEBUG=1 XDG_SESSION_TYPE=wayland \
+        XDG_CURRENT_DESKTOP=GNOME "$work/speech-extractor"
+    local app_pid=$last
+    await_keyboard "$main_title" 20 Escape || { tail -20 "$app_log" >&2; return 1; }
+    said globals | grep -qx xdg_wm_base || { echo "the program is no Wayland client" >&2; return 1; }
+    local main
+    main=$(said windows | head -1)
+    [ "$(cut -f4 <<<"$main")" = org.example.SpeechExtractor ] ||
+        { echo "the window's app id is '$(cut -f4 <<<"$main")'" >&2; return 1; }
+    echo "a Wayland client, app id org.example.SpeechExtractor: ok"
+    await_shown
+    remote window "$user/window.png"
+    # Read as the user: the folder is the user's.
+    run_as cat "$user/window.png" >"$work/window.png"
+    check_artwork "$work/window.png" find find "$scale" || {
+        [ -z "$shots" ] || cp "$work/window.png" "$shots/wayland-gnome-failed.png"
+        return 1
+    }
+
+    # Tab from the log to the button, Space presses it; the path typed
+    # brings up the list of names that complete it.
+    remote key Tab
+    remote key space
+    await_keyboard Open
+    remote type "$work/monster."
+    local i
+    for i in $(seq 100); do
+        said popups | grep -q $'^Open\topen$' && break
+        sleep 0.05
+    done
+    [ "$i" -lt 100 ] || {
+        echo "no completion list showed as the file dialog's popup; the program's windows:" >&2
+        said windows >&2
+        return 1
+    }
+    remote type sou
+    remote key Return
+    await_keyboard "$folder_title"
+    local out="$user/out-gnome"
+    run_as mkdir "$out"
+    remote type "$out"
+    remote key Return
+    await_driver_files "$out"
+    await_keyboard "$main_title"
+    windows_belong || { said windows >&2; return 1; }
+    echo "every window but the main one had a parent and is closed; the completion list was the file dialog's;"
+    echo "the run by keys wrote the driver's $(ls "$out" | wc -l) files: ok"
+    if [ -n "$shots" ]; then
+        await_shown
+        remote window "$user/window.png"
+        run_as cat "$user/window.png" >"$shots/wayland-gnome.png"
+    fi
+    stop "$app_pid"
+    exec {remote_in}>&-
+    stop "$remote_pid" "$shell_pid"
+}
+
+# ---------------------------------------------------------------- rows
+
+# The first row, at scale 1, tells from the program's own log what the
+# compositor offers: a fractional scale reaches a client only through the
 # fractional-scale protocol, which Debian 12's sway (1.7) lacks.
-scales=(1 2)
-start_sway 1
-globals=$(client WAYLAND_DEBUG=1 wtype -k Shift_L 2>&1) || true
-if grep -q '"wp_fractional_scale_manager_v1"' <<<"$globals"; then
+# SPEECH_WAYLAND_ROWS names the compositors to try (both: "sway gnome").
+rows=" ${SPEECH_WAYLAND_ROWS:-sway gnome} "
+if [[ $rows == *" sway "* ]]; then
+sway_row 1 "" run
+globals=$(said globals)
+grep -qx wl_compositor <<<"$globals" || { echo "the program's log lists no globals: no probe" >&2; exit 1; }
+scales=(2)
+if grep -qx wp_fractional_scale_manager_v1 <<<"$globals"; then
     scales+=(1.5)
 else
-    echo "!! no scale 1.5: this compositor ($(client sway --version)) offers no fractional scaling"
+    echo "!! no scale 1.5: this compositor ($(sway --version)) offers no fractional scaling"
 fi
-stop_sway
-
 for scale in "${scales[@]}"; do
-    row "$scale" "" run
+    sway_row "$scale" "" run
 done
-row 2 gtk3 open
-echo "The program runs natively on Wayland at scales ${scales[*]}: ok"
+sway_row 2 gtk3 open
+echo "The program runs natively on Wayland under sway at scales 1 ${scales[*]}: ok"
+fi
+if [[ $rows == *" gnome "* ]]; then
+    gnome_row
+    echo "The program runs natively on Wayland under GNOME Shell: ok"
+fi

@@ -2,7 +2,9 @@
 // button's picture drawn in the screen's own pixels. X and Y are the
 // window's top left corner in logical pixels, SCALE the screen's scale;
 // the picture sits 16 logical pixels in from it (the button 8, the picture
-// 8 more), 32 logical pixels square.
+// 8 more), 32 logical pixels square. X and Y given as "find": the shot is
+// of the window with its frame, whose size this doesn't know, and the
+// picture is looked for in its top left corner.
 // Exit 0 when the pixels there are the artwork drawn at 32 x SCALE pixels
 // over the button's face (in its normal or its bright tone, for a pointer
 // that rests on the button), 1 when not, 2 on a usage or file error.
@@ -20,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <string_view>
 
 #include "uArtwork.h"
 
@@ -71,6 +74,36 @@ TDifference Nearest(const QImage& Shot, int Left, int Top, const QList<QImage>& 
     return Best;
 }
 
+// Where in the shot's top left corner the picture is nearest the artwork:
+// its top left pixel, or (-1, -1).
+QPoint Find(const QImage& Shot, const QImage& Artwork, double Scale)
+{
+    const int Reach = qRound(120 * Scale);
+    QPoint Best(-1, -1);
+    double BestMean = std::numeric_limits<double>::max();
+    // A coarse look at a few pixels of each place first: the artwork's
+    // opaque pixels are few enough to try every place with.
+    QList<QPoint> Opaque;
+    for (int Y = 0; Y < Artwork.height(); Y += 3)
+        for (int X = 0; X < Artwork.width(); X += 3)
+            if (qAlpha(Artwork.pixel(X, Y)) == 255)
+                Opaque << QPoint(X, Y);
+    for (int Top = 0; Top <= std::min(Reach, Shot.height() - Artwork.height()); ++Top)
+        for (int Left = 0; Left <= std::min(Reach, Shot.width() - Artwork.width()); ++Left) {
+            long Sum = 0;
+            for (const QPoint& P : Opaque) {
+                const QRgb A = Shot.pixel(Left + P.x(), Top + P.y()), B = Artwork.pixel(P);
+                Sum += std::abs(qRed(A) - qRed(B)) + std::abs(qGreen(A) - qGreen(B)) + std::abs(qBlue(A) - qBlue(B));
+            }
+            const double Mean = static_cast<double>(Sum) / std::max<qsizetype>(1, Opaque.size());
+            if (Mean < BestMean) {
+                BestMean = Mean;
+                Best = QPoint(Left, Top);
+            }
+        }
+    return Best;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -86,9 +119,17 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "check_artwork: can't read %s\n", argv[1]);
         return 2;
     }
-    const double X = std::atof(argv[2]), Y = std::atof(argv[3]), Scale = std::atof(argv[4]);
+    const double Scale = std::atof(argv[4]);
     const int Side = qRound(32 * Scale);
-    const int Left = qRound((X + 16) * Scale), Top = qRound((Y + 16) * Scale);
+    int Left = 0, Top = 0;
+    if (std::string_view(argv[2]) == "find" && std::string_view(argv[3]) == "find") {
+        const QPoint At = Find(Shot, DrawFolderArrow(Side, TArtworkTone::Normal), Scale);
+        Left = At.x();
+        Top = At.y();
+    } else {
+        Left = qRound((std::atof(argv[2]) + 16) * Scale);
+        Top = qRound((std::atof(argv[3]) + 16) * Scale);
+    }
     QList<QImage> Drawn, Scaled;
     for (TArtworkTone Tone : {TArtworkTone::Normal, TArtworkTone::Bright}) {
         Drawn << DrawFolderArrow(Side, Tone);
