@@ -13,7 +13,8 @@ namespace OsFile {
 struct TPosixCalls {
     int (*Open)(const char* Path, int Flags, mode_t Mode);
     int (*Fstat)(int Fd, struct stat* Info);
-    int (*Stat)(const char* Path, struct stat* Info); // follows a link
+    int (*Stat)(const char* Path, struct stat* Info);  // follows a link
+    int (*Lstat)(const char* Path, struct stat* Info); // doesn't
     int (*Flock)(int Fd, int Operation);
     int (*Unlink)(const char* Path);
     int (*Close)(int Fd);

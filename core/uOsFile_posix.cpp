@@ -23,6 +23,7 @@ TPosixCalls PosixCalls = {
     [](const char* Path, int Flags, mode_t Mode) { return ::open(Path, Flags, Mode); },
     ::fstat,
     ::stat,
+    ::lstat,
     ::flock,
     ::unlink,
     ::close,
@@ -38,7 +39,8 @@ TOpenResult Failed(int Error) { return {-1, false, static_cast<TError>(Error)}; 
 // The share modes that Windows keeps for us, kept here with advisory locks
 // on the file itself (so a hard link or a symbolic link is the same file): a
 // reader holds a shared lock, a creator an exclusive one. A file in use the
-// other way round is refused with "Device or resource busy".
+// other way round is refused with "Device or resource busy", and so is a
+// name in the way whose file another holds (see HeldByAnother).
 bool Lock(int Fd, int How, int& Error)
 {
     int Result;
@@ -90,6 +92,44 @@ bool IsOpen(const struct stat& Info)
     return false;
 }
 
+// Whether the regular file under Name, itself and not what a link leads to,
+// is held locked by another (another instance writing it, or reading it as
+// its speech file): Windows refuses to replace a file open without sharing,
+// and so does this. Only a regular file is asked: a device or a FIFO is
+// never opened, nor followed a link. Error is what to refuse the name with.
+bool HeldByAnother(const char* Name, int& Error)
+{
+    struct stat Own;
+    if (PosixCalls.Lstat(Name, &Own) != 0) {
+        if (errno == ENOENT)
+            return false; // gone: nothing holds it
+        Error = errno;
+        return true;
+    }
+    if (!S_ISREG(Own.st_mode))
+        return false;
+    const int Fd = PosixCalls.Open(Name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+    if (Fd < 0) {
+        // A file this process may not read can't be asked; it is replaced
+        // as a name, as one that vanished or became a link in between is.
+        if (errno == EACCES || errno == EPERM || errno == ENOENT || errno == ELOOP)
+            return false;
+        Error = errno;
+        return true;
+    }
+    struct stat Opened;
+    bool Held = true;
+    if (PosixCalls.Fstat(Fd, &Opened) != 0)
+        Error = errno;
+    else if (!S_ISREG(Opened.st_mode) || Opened.st_dev != Own.st_dev || Opened.st_ino != Own.st_ino)
+        Error = EEXIST; // the name taken again in between
+    else
+        Held = !Lock(Fd, LOCK_EX, Error);
+    // The lock, had it been taken, goes with the descriptor.
+    PosixCalls.Close(Fd);
+    return Held;
+}
+
 void ForgetOpen(int Fd)
 {
     const std::lock_guard<std::mutex> Hold(OpenFilesGuard);
@@ -135,8 +175,10 @@ TOpenResult Create(const String& FileName)
             // Held while it is written: no one reads a file half made.
             int Error = 0;
             if (!Lock(Fd, LOCK_EX, Error)) {
+                // Ours, and empty. Removed while it is still open: once
+                // closed, the name may be someone else's file.
+                PosixCalls.Unlink(Name.c_str());
                 PosixCalls.Close(Fd);
-                PosixCalls.Unlink(Name.c_str()); // ours, and empty
                 return Failed(Error);
             }
             NoteOpen(Fd, std::nullopt);
@@ -156,6 +198,8 @@ TOpenResult Create(const String& FileName)
         } else if (IsOpen(Info)) {
             return Failed(EBUSY);
         }
+        if (int Error = 0; HeldByAnother(Name.c_str(), Error))
+            return Failed(Error);
         if (PosixCalls.Unlink(Name.c_str()) != 0)
             return Failed(errno);
     }

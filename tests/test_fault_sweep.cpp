@@ -253,12 +253,15 @@ bool EndsWith(const String& Text, const String& End)
 
 // The files a run left that lie: each must be the clean run's file of the
 // same name, or its start under a header that counts exactly that start.
-std::vector<std::string> LyingFiles(const fs::path& Out, const fs::path& CleanOut)
+std::vector<std::string> LyingFiles(const fs::path& Out, const fs::path& CleanOut,
+                                    const std::vector<uint8_t>& StoodThere = {})
 {
     std::vector<std::string> Lying;
     for (const auto& Entry : fs::directory_iterator(Out)) {
         // What stood there before the run and was left as it was.
         if (!Entry.is_regular_file() || Entry.is_symlink())
+            continue;
+        if (!StoodThere.empty() && ReadBytes(Entry.path()) == StoodThere)
             continue;
         const std::string Name = Entry.path().filename().string();
         const fs::path Clean = CleanOut / Name;
@@ -432,7 +435,7 @@ void SweepOneFile(bool CutShort)
 
 namespace {
 
-enum class TPosixCall { Open, Fstat, Stat, Flock, Unlink, Close };
+enum class TPosixCall { Open, Fstat, Stat, Lstat, Flock, Unlink, Close };
 
 const char* NameOf(TPosixCall Call)
 {
@@ -443,6 +446,8 @@ const char* NameOf(TPosixCall Call)
         return "fstat";
     case TPosixCall::Stat:
         return "stat";
+    case TPosixCall::Lstat:
+        return "lstat";
     case TPosixCall::Flock:
         return "flock";
     case TPosixCall::Unlink:
@@ -460,7 +465,7 @@ public:
     explicit TPosixSweep(std::optional<size_t> FailAt = std::nullopt) : FFailAt(FailAt), FSaved(OsFile::PosixCalls)
     {
         Active = this;
-        OsFile::PosixCalls = {&Open, &Fstat, &Stat, &Flock, &Unlink, &Close};
+        OsFile::PosixCalls = {&Open, &Fstat, &Stat, &Lstat, &Flock, &Unlink, &Close};
     }
     TPosixSweep(const TPosixSweep&) = delete;
     TPosixSweep& operator=(const TPosixSweep&) = delete;
@@ -491,6 +496,10 @@ private:
     static int Stat(const char* Path, struct stat* Info)
     {
         return Active->Failing(TPosixCall::Stat) ? -1 : Active->FSaved.Stat(Path, Info);
+    }
+    static int Lstat(const char* Path, struct stat* Info)
+    {
+        return Active->Failing(TPosixCall::Lstat) ? -1 : Active->FSaved.Lstat(Path, Info);
     }
     static int Flock(int Fd, int Operation)
     {
@@ -529,7 +538,8 @@ size_t OpenDescriptors()
 
 // Each system call made inside the file layer's opens, creates, closes and
 // deletes, failed alone in turn, over a run whose output folder holds a
-// symbolic link where a file goes (so that the create must replace it):
+// symbolic link where a file goes and a file where another goes (so that
+// the create must replace them, asking the file whether another holds it):
 // the run ends in an error, or ends as the clean run does with its files;
 // every file left is the clean run's or its honest start, nothing outside
 // the folder changes, the speech file neither, and no descriptor stays open.
@@ -550,6 +560,7 @@ TEST(FaultSweep, EverySystemCallInsideTheFileLayerFailedAloneInTurn)
         WriteBytes(Outside / "file", Precious);
         fs::create_directory(Out);
         fs::create_symlink(Outside / "file", Out / "2.wav");
+        fs::create_hard_link(Outside / "file", Out / "3.wav");
     };
 
     const fs::path CleanOut = Dir / "clean";
@@ -563,7 +574,7 @@ TEST(FaultSweep, EverySystemCallInsideTheFileLayerFailedAloneInTurn)
     }
     ASSERT_FALSE(Clean.Error);
     ASSERT_EQ(Clean.Lines, std::vector<String>{u"All done! 3 files dumped"});
-    for (TPosixCall Kind : {TPosixCall::Open, TPosixCall::Fstat, TPosixCall::Stat, TPosixCall::Flock,
+    for (TPosixCall Kind : {TPosixCall::Open, TPosixCall::Fstat, TPosixCall::Stat, TPosixCall::Lstat, TPosixCall::Flock,
                             TPosixCall::Unlink, TPosixCall::Close})
         EXPECT_NE(std::find(Calls.begin(), Calls.end(), Kind), Calls.end()) << NameOf(Kind);
 
@@ -584,14 +595,14 @@ TEST(FaultSweep, EverySystemCallInsideTheFileLayerFailedAloneInTurn)
             EXPECT_EQ(Outcome.Lines, Clean.Lines);
             EXPECT_EQ(FileNames(Out), FileNames(CleanOut));
         }
-        EXPECT_TRUE(LyingFiles(Out, CleanOut).empty()) << (Outcome.Error ? StringToUtf8(*Outcome.Error) : "");
+        EXPECT_TRUE(LyingFiles(Out, CleanOut, Precious).empty()) << (Outcome.Error ? StringToUtf8(*Outcome.Error) : "");
         EXPECT_EQ(ReadBytes(Outside / "file"), Precious) << "the file outside was changed";
         EXPECT_EQ(FileNames(Outside).size(), 1u) << "a file appeared outside";
         EXPECT_EQ(ReadBytes(Source), Builder.Bytes()) << "the speech file was changed";
         EXPECT_EQ(OpenDescriptors(), Descriptors) << "a descriptor stayed open";
     }
     std::printf("%d runs:", static_cast<int>(Calls.size()));
-    for (TPosixCall Kind : {TPosixCall::Open, TPosixCall::Fstat, TPosixCall::Stat, TPosixCall::Flock,
+    for (TPosixCall Kind : {TPosixCall::Open, TPosixCall::Fstat, TPosixCall::Stat, TPosixCall::Lstat, TPosixCall::Flock,
                             TPosixCall::Unlink, TPosixCall::Close})
         std::printf(" %d %s", static_cast<int>(std::count(Calls.begin(), Calls.end(), Kind)), NameOf(Kind));
     std::printf("\n");

@@ -12,7 +12,10 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -271,6 +274,161 @@ TEST_F(Faults, WhatStandsUnderAnOutputNameIsReplacedNeverWrittenThrough)
         EXPECT_EQ(ReadBytes(Out / "2.wav").size(), 44u + 20u);
         ExpectHonestFiles();
     }
+}
+
+// Another process holds a file locked for as long as this lives, as a
+// second instance holds the WAVE file it writes.
+class THeldElsewhere {
+public:
+    explicit THeldElsewhere(const fs::path& File)
+    {
+        int Ready[2], Release[2];
+        if (::pipe(Ready) != 0 || ::pipe(Release) != 0)
+            return;
+        FChild = ::fork();
+        if (FChild == 0) {
+            // Only calls that are safe after a fork.
+            ::close(Ready[0]);
+            ::close(Release[1]);
+            const int Fd = ::open(File.c_str(), O_RDWR | O_CLOEXEC);
+            const char Held = Fd >= 0 && ::flock(Fd, LOCK_EX) == 0 ? 'y' : 'n';
+            (void)!::write(Ready[1], &Held, 1);
+            char Ignored;
+            (void)!::read(Release[0], &Ignored, 1);
+            ::_exit(0);
+        }
+        ::close(Ready[1]);
+        ::close(Release[0]);
+        FRelease = Release[1];
+        char Held = 'n';
+        FHeld = ::read(Ready[0], &Held, 1) == 1 && Held == 'y';
+        ::close(Ready[0]);
+    }
+    ~THeldElsewhere()
+    {
+        if (FRelease >= 0)
+            ::close(FRelease);
+        if (FChild > 0)
+            ::waitpid(FChild, nullptr, 0);
+    }
+    THeldElsewhere(const THeldElsewhere&) = delete;
+    THeldElsewhere& operator=(const THeldElsewhere&) = delete;
+    bool Held() const { return FHeld; }
+
+private:
+    pid_t FChild = -1;
+    int FRelease = -1;
+    bool FHeld = false;
+};
+
+// A name whose file another process holds locked is refused as busy, and
+// the holder's file keeps its name; the lock is asked of the name's own
+// file, so a link to a held file elsewhere is replaced as a name.
+TEST_F(Faults, ANameWhoseFileAnotherProcessHoldsIsRefusedAsBusy)
+{
+    TSouBuilder Sou;
+    Sou.Add({.Samples = Ramp(10)});
+    Sou.Add({.Samples = Ramp(20)});
+    const fs::path Source = Dir / "monster.sou";
+    WriteBytes(Source, Sou.Bytes());
+    const fs::path Target = Out / "2.wav", Elsewhere = Dir / "held.wav";
+    const std::vector<uint8_t> Holders = {'h', 'e', 'l', 'd'};
+
+    struct TRow {
+        const char* Name;
+        fs::path Held;
+        bool Link;
+    } const Rows[] = {{"the name's own file", Target, false}, {"a file a link leads to", Elsewhere, true}};
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        fs::remove_all(Out);
+        fs::create_directory(Out);
+        WriteBytes(Row.Held, Holders);
+        if (Row.Link)
+            fs::create_symlink(Elsewhere, Target);
+        const THeldElsewhere Holder(Row.Held);
+        ASSERT_TRUE(Holder.Held());
+        if (!Row.Link) {
+            try {
+                Extractor.Run(ToString(Source), ToString(Out));
+                ADD_FAILURE() << "replaced a file another process holds";
+            } catch (const EFCreateError& Error) {
+                EXPECT_EQ(StringToUtf8(Error.Message()),
+                          "Cannot create file \"" + Target.string() + "\". Device or resource busy");
+            }
+            EXPECT_EQ(ReadBytes(Out / "1.wav").size(), 44u + 10u) << "the file before is intact";
+        } else {
+            EXPECT_EQ(Extractor.Run(ToString(Source), ToString(Out)),
+                      std::vector<String>{u"All done! 2 files dumped"});
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Target)));
+        }
+        EXPECT_EQ(ReadBytes(Row.Held), Holders) << "the holder's file keeps its name and its bytes";
+    }
+    // Once the holder lets go, the name is replaced.
+    EXPECT_EQ(Extractor.Run(ToString(Source), ToString(Out)), std::vector<String>{u"All done! 2 files dumped"});
+}
+
+// A file made under a name and then refused its lock (another took it
+// first) is removed again, and by its name only while it is still open:
+// once it is closed, the name may be another's file.
+TEST_F(Faults, ACreatedFileRefusedItsLockIsRemovedBeforeItIsClosed)
+{
+    struct TRestore {
+        OsFile::TPosixCalls Saved = OsFile::PosixCalls;
+        ~TRestore() { OsFile::PosixCalls = Saved; }
+    } const Restore;
+    static fs::path Name;
+    static bool NameAtClose;
+    Name = Out / "1.wav";
+    NameAtClose = false;
+    static int (*RealClose)(int) = Restore.Saved.Close;
+    OsFile::PosixCalls.Flock = [](int, int Operation) {
+        if (Operation & LOCK_EX) {
+            errno = EWOULDBLOCK;
+            return -1;
+        }
+        return 0;
+    };
+    OsFile::PosixCalls.Close = [](int Fd) {
+        NameAtClose = NameAtClose || fs::exists(fs::symlink_status(Name));
+        return RealClose(Fd);
+    };
+    EXPECT_THROW(TFileStream(ToString(Name), TFileMode::fmCreate), EFCreateError);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(Name))) << "the empty file made is left behind";
+    EXPECT_FALSE(NameAtClose) << "the name was removed after the close";
+}
+
+// A file being written whose identity the system won't tell may be the
+// file under a name in the way: that name is refused as in use, not
+// replaced.
+TEST_F(Faults, AFileBeingWrittenThatCantBeToldMayBeTheOneInTheWay)
+{
+    struct TRestore {
+        OsFile::TPosixCalls Saved = OsFile::PosixCalls;
+        ~TRestore() { OsFile::PosixCalls = Saved; }
+    } const Restore;
+    static fs::path Writing;
+    Writing = Out / "1.wav";
+    const fs::path InTheWay = Out / "2.wav";
+    WriteBytes(InTheWay, {'k', 'e', 'e', 'p'});
+    TFileStream Writer(ToString(Writing), TFileMode::fmCreate);
+    static int (*RealFstat)(int, struct stat*) = Restore.Saved.Fstat;
+    OsFile::PosixCalls.Fstat = [](int Fd, struct stat* Info) {
+        std::error_code Ignored;
+        if (fs::read_symlink("/proc/self/fd/" + std::to_string(Fd), Ignored) == Writing) {
+            errno = EIO;
+            return -1;
+        }
+        return RealFstat(Fd, Info);
+    };
+    try {
+        TFileStream Second(ToString(InTheWay), TFileMode::fmCreate);
+        ADD_FAILURE() << "replaced a name that may be the file being written";
+    } catch (const EFCreateError& Error) {
+        EXPECT_EQ(StringToUtf8(Error.Message()),
+                  "Cannot create file \"" + InTheWay.string() + "\". Device or resource busy");
+    }
+    EXPECT_EQ(ReadBytes(InTheWay), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
 }
 
 // A name in the way that can't be told from the speech file (the system
