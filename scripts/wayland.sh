@@ -37,9 +37,14 @@ if [ "${SPEECH_WAYLAND_INSIDE:-}" != 1 ]; then
     # One run at a time: the lock is on this script.
     exec 9<"$0"
     flock 9
-    ns=(unshare --pid --fork --kill-child --mount-proc --propagation private)
+    # Its mounts private to it; in a chroot, where / is no mount point to
+    # make private, as the namespace the chroot was entered in has them.
+    propagation=private
+    mountpoint -q / || propagation=unchanged
+    ns=(unshare --pid --fork --kill-child --mount-proc --propagation "$propagation")
     # Without root, in a user namespace of its own, as the same user.
-    [ "$(id -u)" -eq 0 ] || ns=(unshare --user --map-current-user --pid --fork --kill-child --mount-proc)
+    [ "$(id -u)" -eq 0 ] ||
+        ns=(unshare --user --map-current-user --pid --fork --kill-child --mount-proc --propagation "$propagation")
     SPEECH_WAYLAND_INSIDE=1 exec "${ns[@]}" "$BASH" "$0" "$@"
 fi
 
