@@ -29,6 +29,7 @@
 #include "formMain.h"
 #include "uArtwork.h"
 #include "uCommandLinkButton.h"
+#include "uDrawnIconEngine.h"
 #include "uOsVersion.h"
 
 namespace fs = std::filesystem;
@@ -317,6 +318,28 @@ TEST_F(MainWindow, TheButtonsPictureIsTheArtworkDrawnAtTheScreensScale)
                               std::abs(qBlue(A) - qBlue(B))});
         }
     EXPECT_LE(Worst, 2) << "at scale " << Scale << " the picture is not the artwork drawn at " << Side << " pixels";
+}
+
+// Qt asks an icon engine for a scaled picture in device pixels before 6.8
+// and in logical ones from 6.8 on; the engine answers by the Qt it runs on.
+TEST(DrawnIconEngine, AnswersEachQtInItsOwnPixels)
+{
+    const TDrawnIconEngine Engine([](int Side, QIcon::Mode) { return DrawFolderArrow(Side); }, {QSize(32, 32)});
+    struct {
+        const char* Qt;
+        QSize Asked;
+    } const Rows[] = {{"6.4", QSize(64, 64)}, {"6.7.3", QSize(64, 64)}, {"6.8", QSize(32, 32)}, {"6.8.2", QSize(32, 32)}};
+    for (const auto& Row : Rows) {
+        SCOPED_TRACE(Row.Qt);
+        const QPixmap Picture =
+            Engine.ScaledPixmap(Row.Asked, QIcon::Normal, 2.0, QVersionNumber::fromString(QLatin1String(Row.Qt)));
+        EXPECT_EQ(Picture.size(), QSize(64, 64)) << "the artwork drawn at 64 pixels for a screen at scale 2";
+        EXPECT_EQ(Picture.devicePixelRatio(), 2.0);
+        QImage Expected = DrawFolderArrow(64).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        Expected.setDevicePixelRatio(2.0);
+        EXPECT_TRUE(Picture.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied) == Expected)
+            << "not the artwork drawn at 64 pixels";
+    }
 }
 
 TEST_F(MainWindow, CancellingTheFileDialogLogsNothing)

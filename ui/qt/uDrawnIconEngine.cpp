@@ -1,5 +1,6 @@
 #include "uDrawnIconEngine.h"
 
+#include <QLibraryInfo>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPixmap>
@@ -50,13 +51,19 @@ QPixmap TDrawnIconEngine::pixmap(const QSize& Size, QIcon::Mode Mode, QIcon::Sta
 
 QPixmap TDrawnIconEngine::scaledPixmap(const QSize& Size, QIcon::Mode Mode, QIcon::State, qreal Scale)
 {
+    // The Qt that asks is the one the program runs on, which may be newer
+    // than the one it was built with.
+    return ScaledPixmap(Size, Mode, Scale, QLibraryInfo::version());
+}
+
+QPixmap TDrawnIconEngine::ScaledPixmap(const QSize& Size, QIcon::Mode Mode, qreal Scale,
+                                       const QVersionNumber& AskingQt) const
+{
     // Qt before 6.8 asks in device pixels, from 6.8 on in logical ones.
     const int Side = qMin(Size.width(), Size.height());
-#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
-    return Drawn(Side, Mode, Scale);
-#else
+    if (AskingQt < QVersionNumber(6, 8))
+        return Drawn(Side, Mode, Scale);
     return Drawn(DeviceSide(Side, Scale), Mode, Scale);
-#endif
 }
 
 QList<QSize> TDrawnIconEngine::availableSizes(QIcon::Mode, QIcon::State) { return FSizes; }

@@ -5,6 +5,7 @@
 
 #include <QIconEngine>
 #include <QList>
+#include <QVersionNumber>
 #include <functional>
 
 class TDrawnIconEngine : public QIconEngine {
@@ -24,6 +25,10 @@ public:
     QString key() const override;
     QIconEngine* clone() const override;
     bool isNull() override { return false; }
+
+    // scaledPixmap as the Qt of version AskingQt means it: the size in
+    // device pixels before 6.8, in logical ones from 6.8 on.
+    QPixmap ScaledPixmap(const QSize& Size, QIcon::Mode Mode, qreal Scale, const QVersionNumber& AskingQt) const;
 
 private:
     // The picture DeviceSide pixels square, tagged with the ratio Scale of
