@@ -21,7 +21,7 @@ root=$PWD
 # UTF-8 whatever the caller's locale: Wine maps names by it (wine-env.sh).
 export LC_ALL=C.UTF-8
 
-scripts/deps.sh g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64 wine32:i386 googletest xvfb xdotool fonts-wine llvm
+scripts/deps.sh g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64 wine32:i386 googletest xvfb xdotool fonts-wine llvm lld
 mkdir -p build-wine
 source scripts/wine-env.sh
 declare -A toolchain=([x64]=cmake/mingw-w64-x86_64.cmake [x86]=cmake/mingw-w64-i686.cmake)

@@ -42,6 +42,8 @@ endif()
 
 # Each Import or DelayImport block: its DLL's name, then one Symbol line per
 # function, "Symbol: Name (hint)", the name empty for an import by ordinal.
+# A delay import's Symbol lines are nested a level deeper, each in an
+# Import block of its own.
 string(REPLACE "\n" ";" LINES "${LISTING}")
 set(COUNT 0)
 foreach(LINE IN LISTS LINES)
@@ -50,7 +52,7 @@ foreach(LINE IN LISTS LINES)
         if(NOT DLL IN_LIST KNOWN_DLLS)
             string(APPEND PROBLEMS "\n  ${DLL}: no KnownDLL, so a DLL of that name beside the program is loaded")
         endif()
-    elseif(LINE MATCHES "^  Symbol: ([^ ]*) \\(([0-9]+)\\)$")
+    elseif(LINE MATCHES "^ +Symbol: ([^ ]*) \\(([0-9]+)\\)$")
         set(FUNCTION "${CMAKE_MATCH_1}")
         math(EXPR COUNT "${COUNT} + 1")
         if(PRINT)
