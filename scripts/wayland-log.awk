@@ -11,12 +11,13 @@
 #   popups     one line a popup: its parent window's title, "open" or
 #              "closed"
 #   globals    the compositor's globals, one interface name a line
-# Object ids are used again once freed: each window is known by the order
+# Objects are written NAME@ID, or NAME#ID from libwayland 1.22 on. Object
+# ids are used again once freed: each window is known by the order
 # it was made in.
 
 # The object numbers of a line, in order, into A; returns how many.
 function ids(s, A,    n, parts, i, k) {
-    n = split(s, parts, "@")
+    n = split(s, parts, /[@#]/)
     k = 0
     for (i = 2; i <= n; i++)
         if (match(parts[i], /^[0-9]+/))
@@ -31,19 +32,19 @@ function text(s,    t) {
     return t
 }
 
-/wl_registry@[0-9]+\.global\(/ && !/ -> / {
+/wl_registry[@#][0-9]+\.global\(/ && !/ -> / {
     g = $0
     sub(/^[^"]*"/, "", g)
     sub(/".*/, "", g)
     globals[g] = 1
     next
 }
-/ -> xdg_wm_base@[0-9]+\.get_xdg_surface\(/ {
+/ -> xdg_wm_base[@#][0-9]+\.get_xdg_surface\(/ {
     ids($0, A)
     surface_of_xs[A[2]] = A[3]
     next
 }
-/ -> xdg_surface@[0-9]+\.get_toplevel\(/ {
+/ -> xdg_surface[@#][0-9]+\.get_toplevel\(/ {
     ids($0, A)
     k = ++windows
     window_of_id[A[2]] = k
@@ -54,28 +55,28 @@ function text(s,    t) {
     open[k] = 1
     next
 }
-/ -> xdg_toplevel@[0-9]+\.set_parent\(/ {
+/ -> xdg_toplevel[@#][0-9]+\.set_parent\(/ {
     ids($0, A)
     parent[window_of_id[A[1]]] = (A[2] != "" && index($0, "nil") == 0) ? window_of_id[A[2]] : 0
     delete A
     next
 }
-/ -> xdg_toplevel@[0-9]+\.set_title\(/ {
+/ -> xdg_toplevel[@#][0-9]+\.set_title\(/ {
     ids($0, A)
     title[window_of_id[A[1]]] = text($0)
     next
 }
-/ -> xdg_toplevel@[0-9]+\.set_app_id\(/ {
+/ -> xdg_toplevel[@#][0-9]+\.set_app_id\(/ {
     ids($0, A)
     app_id[window_of_id[A[1]]] = text($0)
     next
 }
-/ -> xdg_toplevel@[0-9]+\.destroy\(/ {
+/ -> xdg_toplevel[@#][0-9]+\.destroy\(/ {
     ids($0, A)
     open[window_of_id[A[1]]] = 0
     next
 }
-/ -> xdg_surface@[0-9]+\.get_popup\(/ {
+/ -> xdg_surface[@#][0-9]+\.get_popup\(/ {
     ids($0, A)
     p = ++popups
     popup_of_id[A[2]] = p
@@ -86,28 +87,28 @@ function text(s,    t) {
     popup_open[p] = 1
     next
 }
-/ -> xdg_popup@[0-9]+\.destroy\(/ {
+/ -> xdg_popup[@#][0-9]+\.destroy\(/ {
     ids($0, A)
     popup_open[popup_of_id[A[1]]] = 0
     next
 }
-/wl_keyboard@[0-9]+\.enter\(/ && !/ -> / {
+/wl_keyboard[@#][0-9]+\.enter\(/ && !/ -> / {
     n = ids($0, A)
     focus = (n >= 2) ? A[2] : ""
     delete A
     next
 }
-/wl_keyboard@[0-9]+\.leave\(/ && !/ -> / {
+/wl_keyboard[@#][0-9]+\.leave\(/ && !/ -> / {
     focus = ""
     next
 }
-/ -> wl_surface@[0-9]+\.frame\(/ {
+/ -> wl_surface[@#][0-9]+\.frame\(/ {
     ids($0, A)
     if (windows >= 1 && A[1] == surface[1])
         pending[A[2]] = 1
     next
 }
-/wl_callback@[0-9]+\.done\(/ && !/ -> / {
+/wl_callback[@#][0-9]+\.done\(/ && !/ -> / {
     ids($0, A)
     if (A[1] in pending) {
         frames++
