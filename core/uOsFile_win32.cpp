@@ -69,6 +69,33 @@ bool SamePath(const String& A, const String& B)
     return true;
 }
 
+// Where a name would really be if it named a file of its folder: the
+// folder's final path (through whatever link, mapped drive, SUBST drive,
+// mounted volume or short name leads to it) joined with the name's own
+// last part; empty where the system can't say.
+String FinalPathInFolder(const String& FileName)
+{
+    const String Full = FullPath(FileName);
+    const size_t Slash = Full.find_last_of(u"\\/");
+    if (Slash == String::npos || Slash + 1 >= Full.size())
+        return {};
+    // A drive's root keeps its backslash: "C:" alone is the drive's current
+    // folder.
+    const String Folder = Full.substr(0, Slash == 2 && Full[1] == u':' ? Slash + 1 : Slash);
+    const HANDLE Dir = CreateFileW(Wide(Folder), FILE_READ_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (Dir == INVALID_HANDLE_VALUE)
+        return {};
+    String Path = FinalPath(Dir);
+    CloseHandle(Dir);
+    if (Path.empty())
+        return {};
+    if (Path.back() != u'\\')
+        Path += u'\\';
+    return Path + Full.substr(Slash + 1);
+}
+
 // Takes the name out of the way of a new file, or says why not. The name
 // is taken as itself: a reparse point (a symbolic link, a junction) is
 // deleted as a link, and then only when the file it leads to isn't in use;
@@ -98,8 +125,13 @@ DWORD ClearName(const String& FileName)
             CloseHandle(Target);
         else if (GetLastError() == ERROR_SHARING_VIOLATION)
             return ERROR_SHARING_VIOLATION;
-    } else if (!Final.empty() && !SamePath(Final, FullPath(FileName))) {
-        return ERROR_FILE_EXISTS;
+    } else if (!Final.empty()) {
+        // Judged where the name really stands: in a folder reached through
+        // a link every name's final path is spelled otherwise than the path
+        // given, and is still the folder's own file.
+        const String Here = FinalPathInFolder(FileName);
+        if (!SamePath(Final, Here.empty() ? FullPath(FileName) : Here))
+            return ERROR_FILE_EXISTS;
     }
     return DeleteFileW(Wide(FileName)) ? 0 : GetLastError();
 }

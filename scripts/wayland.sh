@@ -133,7 +133,8 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 run_as mkdir -m 700 "$user/home" "$user/run"
-cp build/ui/qt/speech-extractor "$work/speech-extractor"
+# Copies the user may run: the clone may be in a folder only root enters.
+cp build/ui/qt/speech-extractor build/tests/gnome_remote "$work/"
 build/tests/make_sample_sou "$work/monster.sou"
 chmod 644 "$work/monster.sou"
 mkdir "$work/expected"
@@ -392,7 +393,7 @@ gnome_row() {
     socket=$(cd "$user/run" && ls -d wayland-[0-9] 2>/dev/null | head -1) ||
         { echo "GNOME Shell made no Wayland socket" >&2; return 1; }
     # A simple command, so that its process is the helper's own.
-    coproc "${as[@]}" "${env_of_user[@]}" "$root/build/tests/gnome_remote" 2>"$work/remote.log"
+    coproc "${as[@]}" "${env_of_user[@]}" "$work/gnome_remote" 2>"$work/remote.log"
     remote_pid=$COPROC_PID
     remote_in=${COPROC[1]} remote_out=${COPROC[0]}
     started+=("$remote_pid")

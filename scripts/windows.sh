@@ -54,7 +54,7 @@ mounts=()
 cleanup() {
     wineserver -k 2>/dev/null || true
     for m in "${mounts[@]}"; do umount -l "$m" 2>/dev/null || true; done
-    rm -f "$WINEPREFIX/dosdevices/t:" "$WINEPREFIX/dosdevices/r:"
+    rm -f "$WINEPREFIX/dosdevices/t:" "$WINEPREFIX/dosdevices/r:" "$WINEPREFIX/dosdevices/s:"
     rm -rf "$work"
     kill "${wine_xvfb:-}" 2>/dev/null || true
 }
@@ -188,6 +188,31 @@ for arch in "${arches[@]}"; do
         fi
     done
     echo "nothing outside the folder changes, whatever stands where a WAVE file goes: ok"
+
+    # A folder reached through a link is the folder's own: a second run into
+    # it replaces its files, whether its parent is a Unix link or it is on a
+    # drive letter of its own (a dosdevices link, as a mapped drive or a
+    # SUBST drive gives one).
+    real="$work/real-$arch"
+    mkdir -p "$real/out"
+    ln -s "$real" "$work/linked-$arch"
+    ln -sfn "$real" "$WINEPREFIX/dosdevices/s:"
+    for way in "a parent that is a link:$(winpath "$work/linked-$arch/out")" 'a drive of its own:S:\out'; do
+        rm -f "$real"/out/*
+        for run in first second; do
+            status=0
+            wine "${build[$arch]}/tests/extract_driver.exe" "$(winpath "$work/monster.sou")" "${way#*:}" \
+                2>"$work/err" | tr -d '\r' >"$work/log" || status=$?
+            [ $status -eq 0 ] && diff -q <(printf '%s\n' "$expected_lines") "$work/log" >/dev/null || {
+                echo "${way%%:*}, $run run: status $status, $(tr -d '\r' <"$work/err")"
+                exit 1
+            }
+        done
+        [ "$(ls "$real/out" | wc -l)" -eq 12 ] || { echo "${way%%:*}: expected 12 WAVE files"; exit 1; }
+        [ ! -d "$work/out-linux" ] || for f in "$work"/out-linux/*.wav; do cmp "$f" "$real/out/$(basename "$f")"; done
+        echo "${way%%:*}: the second run replaced the files: ok"
+    done
+    rm -f "$WINEPREFIX/dosdevices/s:"
 done
 wineserver -k || true
 
