@@ -5,31 +5,61 @@
 #   speech-extractor-<version>-win64.zip    the Win32 program for x64 Windows
 #   speech-extractor-<version>-win32.zip    the Win32 program for x86 Windows
 # and writes dist/SHA256SUMS. The packages are reproducible: the same commit
-# gives the same bytes, whatever the folder, the time or the umask. Their
-# times come from the last commit (SOURCE_DATE_EPOCH).
+# gives the same bytes, whatever the folder, the time or the umask, and so
+# does a tree of it without its history (git archive). Their times come
+# from the Debian changelog's date (SOURCE_DATE_EPOCH), as Debian's own
+# tools take it.
 # The .deb must pass lintian without an error and hold what it should; its
 # program, unpacked, opens its window, runs one extraction and is a frame
 # named with its caption to AT-SPI. Each zip must
 # hold exactly its three files; its program, unpacked alone into a fresh
 # Wine prefix, opens its window.
-#   scripts/package.sh [--no-checks]   --no-checks: build the packages only
+#   scripts/package.sh [deb|zips] [--no-checks]
+#     deb           the .deb alone: needs no Windows toolchain, Wine or i386
+#     zips          the two zips alone
+#     (neither)     all three, as CI makes them
+#     --no-checks   build the packages only, installing nothing the checks
+#                   alone need
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-checks=yes
-[ "${1:-}" = --no-checks ] && checks=no
+export LC_ALL=C.UTF-8
+checks=yes make_deb=yes make_zips=yes
+for arg in "$@"; do
+    case $arg in
+    --no-checks) checks=no ;;
+    deb) make_zips=no ;;
+    zips) make_deb=no ;;
+    *) echo "usage: scripts/package.sh [deb|zips] [--no-checks]" >&2; exit 2 ;;
+    esac
+done
+if [ "$*" != "${*/deb/}" ] && [ "$*" != "${*/zips/}" ]; then make_deb=yes make_zips=yes; fi
 
-scripts/deps.sh dpkg-dev strip-nondeterminism llvm lintian xvfb xdotool x11-utils at-spi2-core dbus libglib2.0-bin g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64 wine32:i386 \
-    googletest fonts-wine
-SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
+# What each package needs to be built, and what its checks need besides;
+# dpkg-dev reads the changelog's date for both.
+needs=(dpkg-dev)
+if [ $make_deb = yes ]; then
+    [ $checks = no ] || needs+=(lintian xvfb xdotool x11-utils at-spi2-core dbus libglib2.0-bin)
+fi
+if [ $make_zips = yes ]; then
+    # The Windows builds configure their tests too: GoogleTest's sources,
+    # llvm-readobj and lld for the import checks.
+    needs+=(g++-mingw-w64-x86-64 g++-mingw-w64-i686 strip-nondeterminism googletest llvm lld)
+    [ $checks = no ] || needs+=(wine wine64 wine32:i386 fonts-wine xvfb xdotool)
+fi
+scripts/deps.sh "${needs[@]}"
+# The configure step writes the changelog the date comes from.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l build/packaging/changelog -STimestamp)
 export SOURCE_DATE_EPOCH
 # The folders CPack makes in a package take their mode from the umask, so
 # packages are made with Debian's own (dpkg-buildpackage sets the same),
 # whatever the caller's.
 umask 022
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$(nproc)"
-for arch in 64 32; do
+wins=()
+[ $make_zips = no ] || wins=(64 32)
+for arch in "${wins[@]}"; do
     toolchain=cmake/mingw-w64-x86_64.cmake
     [ $arch = 32 ] && toolchain=cmake/mingw-w64-i686.cmake
     cmake -S . -B build-win$arch -DCMAKE_TOOLCHAIN_FILE=$toolchain -DCMAKE_BUILD_TYPE=Release \
@@ -41,14 +71,20 @@ done
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' build/CPackConfig.cmake)
 rm -rf dist
 mkdir -p dist
-for b in build build-win64 build-win32; do
+builds=()
+[ $make_deb = no ] || builds+=(build)
+for arch in "${wins[@]}"; do builds+=("build-win$arch"); done
+for b in "${builds[@]}"; do
     rm -rf "$b/cpack"
+    # The .deb alone from the Linux build: CPack there makes no zip.
     (cd "$b" && cpack -B "$root/$b/cpack" >/dev/null)
     find "$b/cpack" -maxdepth 1 -type f \( -name '*.deb' -o -name '*.zip' \) -exec mv {} dist/ \;
 done
-deb=dist/speech-extractor_${version}_amd64.deb
-zips=(dist/speech-extractor-${version}-win64.zip dist/speech-extractor-${version}-win32.zip)
-for p in "$deb" "${zips[@]}"; do
+deb=
+[ $make_deb = no ] || deb=dist/speech-extractor_${version}_amd64.deb
+zips=()
+[ $make_zips = no ] || zips=(dist/speech-extractor-${version}-win64.zip dist/speech-extractor-${version}-win32.zip)
+for p in $deb "${zips[@]}"; do
     [ -f "$p" ] || { echo "missing package $p: $(ls dist)"; exit 1; }
 done
 
@@ -56,27 +92,31 @@ done
 # that the packages are the same bytes on ext4, tmpfs or any other.
 staging=$(mktemp -d)
 # The .deb is built again by dpkg-deb from its own contents: root owns
-# every entry, the entries are sorted and their times clamped to the last
-# commit's, and the control files are checked. CPack adds up the sizes the
+# every entry, the entries are sorted and their times clamped to the
+# changelog's date, and the control files are checked. CPack adds up the sizes the
 # file system reports for the package's folders too: Installed-Size is
 # counted instead as dpkg-gencontrol counts it, each file in KiB, rounded
 # up, and 1 for each folder, the top one included.
-dpkg-deb -R "$deb" "$staging/deb"
-size=$(cd "$staging/deb" && find . -path ./DEBIAN -prune -o -printf '%y %s\n' |
-    awk '{ n += ($1 == "f") ? int(($2 + 1023) / 1024) : 1 } END { print n + 1 }')
-sed -i "s/^Installed-Size: .*/Installed-Size: $size/" "$staging/deb/DEBIAN/control"
-rm -f "$deb"
-dpkg-deb --root-owner-group -Zgzip --build "$staging/deb" "$deb" >/dev/null
+if [ -n "$deb" ]; then
+    dpkg-deb -R "$deb" "$staging/deb"
+    size=$(cd "$staging/deb" && find . -path ./DEBIAN -prune -o -printf '%y %s\n' |
+        awk '{ n += ($1 == "f") ? int(($2 + 1023) / 1024) : 1 } END { print n + 1 }')
+    sed -i "s/^Installed-Size: .*/Installed-Size: $size/" "$staging/deb/DEBIAN/control"
+    rm -f "$deb"
+    dpkg-deb --root-owner-group -Zgzip --build "$staging/deb" "$deb" >/dev/null
+fi
 # strip-nondeterminism sorts each zip's entries, sets their times to the
-# last commit's and makes their modes and extra fields the same everywhere.
+# changelog's date and makes their modes and extra fields the same everywhere.
 for zip in "${zips[@]}"; do
     strip-nondeterminism -t zip -T "$SOURCE_DATE_EPOCH" "$zip"
 done
 rm -rf "$staging"
-(cd dist && sha256sum -- *.deb *.zip >SHA256SUMS)
+(cd dist && sha256sum -- $(ls -- *.deb *.zip 2>/dev/null) >SHA256SUMS)
 cat dist/SHA256SUMS
-# Which commit dist/ holds, for reproduce.sh; none when the tree had changes.
-if [ -z "$(git status --porcelain --untracked-files=no)" ]; then
+# Which commit dist/ holds, for reproduce.sh, when it holds all three; none
+# when the tree had changes or has no history.
+if [ $make_deb = yes ] && [ $make_zips = yes ] && git rev-parse --git-dir >/dev/null 2>&1 &&
+    [ -z "$(git status --porcelain --untracked-files=no)" ]; then
     git rev-parse HEAD >build/packaged-commit
 else
     rm -f build/packaged-commit
@@ -92,54 +132,56 @@ cleanup() {
 }
 trap cleanup EXIT
 
-echo "== $deb"
-lintian --fail-on error "$deb" 2> >(grep -v 'root privileges' >&2) || { echo "lintian reports an error"; exit 1; }
-dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' || { echo "dependencies not worked out"; exit 1; }
-[ "$(dpkg-deb -f "$deb" Recommends)" = "qt6-wayland, qt6-translations-l10n" ] ||
-    { echo "the package does not recommend qt6-wayland and qt6-translations-l10n: '$(dpkg-deb -f "$deb" Recommends)'"; exit 1; }
-expected=(
-    ./usr/bin/speech-extractor
-    ./usr/share/applications/org.example.SpeechExtractor.desktop
-    ./usr/share/doc/speech-extractor/changelog.gz
-    ./usr/share/doc/speech-extractor/copyright
-)
-for size in 16 24 32 48 64 128 256; do
-    expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/speech-extractor.png")
-done
-expected+=(./usr/share/man/man1/speech-extractor.1.gz ./usr/share/metainfo/org.example.SpeechExtractor.metainfo.xml)
-diff -u <(printf '%s\n' "${expected[@]}" | sort) <(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
+if [ -n "$deb" ]; then
+    echo "== $deb"
+    lintian --fail-on error "$deb" 2> >(grep -v 'root privileges' >&2) || { echo "lintian reports an error"; exit 1; }
+    dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' || { echo "dependencies not worked out"; exit 1; }
+    [ "$(dpkg-deb -f "$deb" Recommends)" = "qt6-wayland, qt6-translations-l10n" ] ||
+        { echo "the package does not recommend qt6-wayland and qt6-translations-l10n: '$(dpkg-deb -f "$deb" Recommends)'"; exit 1; }
+    expected=(
+        ./usr/bin/speech-extractor
+        ./usr/share/applications/org.example.SpeechExtractor.desktop
+        ./usr/share/doc/speech-extractor/changelog.gz
+        ./usr/share/doc/speech-extractor/copyright
+    )
+    for size in 16 24 32 48 64 128 256; do
+        expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/speech-extractor.png")
+    done
+    expected+=(./usr/share/man/man1/speech-extractor.1.gz ./usr/share/metainfo/org.example.SpeechExtractor.metainfo.xml)
+    diff -u <(printf '%s\n' "${expected[@]}" | sort) <(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
 
-dpkg-deb -x "$deb" "$work/deb"
-build/tests/make_sample_sou "$work/monster.sou"
-# The window on Qt's offscreen platform: it opens and stays open.
-QT_QPA_PLATFORM=offscreen "$work/deb/usr/bin/speech-extractor" >/dev/null 2>&1 &
-offscreen=$!
-sleep 2
-kill -0 "$offscreen" || { echo "the unpacked program did not stay open"; exit 1; }
-kill "$offscreen"
-# One extraction, driven on an X server the way a user does it.
-source scripts/xvfb.sh
-start_xvfb 800x600x24
-mkdir "$work/out"
-source scripts/qt-run.sh
-qt_run "$work/deb/usr/bin/speech-extractor" "$work/monster.sou" "$work/out"
-# The desktop entry names the class X11 gives the window, so a dock can
-# match the window to its launcher and icon.
-entry="$work/deb/usr/share/applications/org.example.SpeechExtractor.desktop"
-wm_class=$(xprop -id "$qt_win" WM_CLASS)
-startup=$(sed -n 's/^StartupWMClass=//p' "$entry")
-[ -n "$startup" ] && [[ $wm_class == *"\"$startup\""* ]] ||
-    { echo "StartupWMClass '$startup' is not the window's class: $wm_class"; exit 1; }
-kill "$qt_app"
-[ "$(ls "$work/out" | wc -l)" -eq 12 ] || { echo "the unpacked program wrote $(ls "$work/out" | wc -l) files, not 12"; exit 1; }
-mkdir "$work/out-driver"
-build/tests/extract_driver "$work/monster.sou" "$work/out-driver" >/dev/null
-for f in "$work"/out-driver/*.wav; do cmp "$f" "$work/out/$(basename "$f")"; done
-echo "lintian has no error, the contents are right, and the unpacked program extracts: ok"
-# What a screen reader sees of it, through AT-SPI on a session bus of its own.
-dbus-run-session -- tests/check_atspi_frame.sh "$work/deb/usr/bin/speech-extractor" 2> >(grep -v 'dbus-daemon\|SpiRegistry' >&2)
+    dpkg-deb -x "$deb" "$work/deb"
+    build/tests/make_sample_sou "$work/monster.sou"
+    # The window on Qt's offscreen platform: it opens and stays open.
+    QT_QPA_PLATFORM=offscreen "$work/deb/usr/bin/speech-extractor" >/dev/null 2>&1 &
+    offscreen=$!
+    sleep 2
+    kill -0 "$offscreen" || { echo "the unpacked program did not stay open"; exit 1; }
+    kill "$offscreen"
+    # One extraction, driven on an X server the way a user does it.
+    source scripts/xvfb.sh
+    start_xvfb 800x600x24
+    mkdir "$work/out"
+    source scripts/qt-run.sh
+    qt_run "$work/deb/usr/bin/speech-extractor" "$work/monster.sou" "$work/out"
+    # The desktop entry names the class X11 gives the window, so a dock can
+    # match the window to its launcher and icon.
+    entry="$work/deb/usr/share/applications/org.example.SpeechExtractor.desktop"
+    wm_class=$(xprop -id "$qt_win" WM_CLASS)
+    startup=$(sed -n 's/^StartupWMClass=//p' "$entry")
+    [ -n "$startup" ] && [[ $wm_class == *"\"$startup\""* ]] ||
+        { echo "StartupWMClass '$startup' is not the window's class: $wm_class"; exit 1; }
+    kill "$qt_app"
+    [ "$(ls "$work/out" | wc -l)" -eq 12 ] || { echo "the unpacked program wrote $(ls "$work/out" | wc -l) files, not 12"; exit 1; }
+    mkdir "$work/out-driver"
+    build/tests/extract_driver "$work/monster.sou" "$work/out-driver" >/dev/null
+    for f in "$work"/out-driver/*.wav; do cmp "$f" "$work/out/$(basename "$f")"; done
+    echo "lintian has no error, the contents are right, and the unpacked program extracts: ok"
+    # What a screen reader sees of it, through AT-SPI on a session bus of its own.
+    dbus-run-session -- tests/check_atspi_frame.sh "$work/deb/usr/bin/speech-extractor" 2> >(grep -v 'dbus-daemon\|SpiRegistry' >&2)
+fi
 
-source scripts/wine-env.sh
+[ $make_zips = no ] || source scripts/wine-env.sh
 for zip in "${zips[@]}"; do
     echo "== $zip"
     diff -u <(printf '%s\n' LICENSE.txt README.txt speech-extractor.exe) <(cmake -E tar tf "$zip" | sort)

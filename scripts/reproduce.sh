@@ -7,11 +7,14 @@
 # depth, is checked out with umask 077 (so its sources have other modes) and
 # is built later. A difference names the package, and diffoscope shows
 # where in it the bytes differ.
+# Then once more from a tree of the commit without its history (git
+# archive, as a release tarball is), whose SHA256SUMS must be the same.
 #   scripts/reproduce.sh        (builds dist/ first unless it holds this commit's packages)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-scripts/deps.sh diffoscope-minimal
+# git for the clones, whose history it reads.
+scripts/deps.sh diffoscope-minimal git
 
 # dist/ is taken as it is only when package.sh made it from this very
 # commit, in a tree without changes.
@@ -69,5 +72,23 @@ for package in dist/*.deb dist/*.zip dist/SHA256SUMS; do
     echo "$name: differs:"
     diffoscope --text - "$package" "$clone/dist/$name" | head -40 || true
 done
-[ $status -eq 0 ] && echo "the packages are reproducible: ok"
-exit $status
+[ $status -eq 0 ] || exit $status
+echo "the packages are reproducible: ok"
+
+# A tree of this commit without its history, as a release tarball gives
+# it, makes the same packages: their date is the changelog's, not the
+# history's.
+tree="$other/tree"
+mkdir "$tree"
+git archive --format=tar HEAD | tar -x -C "$tree"
+echo "== the packages again, from a tree without history (git archive), in $tree"
+(cd "$tree" && scripts/package.sh --no-checks >"$other/log" 2>&1) || {
+    tail -30 "$other/log"
+    exit 1
+}
+if ! cmp -s dist/SHA256SUMS "$tree/dist/SHA256SUMS"; then
+    echo "the tree without history made other packages:"
+    diff dist/SHA256SUMS "$tree/dist/SHA256SUMS" || true
+    exit 1
+fi
+echo "a tree without history makes the same packages: ok"
