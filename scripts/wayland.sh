@@ -18,6 +18,8 @@
 #    left once its dialog is closed (from the program's own Wayland log).
 #   scripts/wayland.sh [OUTDIR]   and the window after each run, in the
 #                                 screen's pixels, into OUTDIR/wayland-*.png
+#                                 (and the program's Wayland log when a row
+#                                 fails, OUTDIR/wayland-failed.log)
 # It uses the build of scripts/test.sh (build/). Compositors refuse to run
 # as root: as root, they and the program run as the user nobody, in a
 # folder of nobody's inside one of root's.
@@ -117,6 +119,11 @@ leftovers() {
 cleanup() {
     local status=$?
     stop "${started[@]}"
+    # The program's own Wayland log of a row that failed, for whoever reads
+    # why.
+    if [ "$status" -ne 0 ] && [ -n "$shots" ] && [ -f "${app_log:-}" ]; then
+        cp "$app_log" "$shots/wayland-failed.log"
+    fi
     local left
     left=$(leftovers)
     if [ -n "$left" ]; then
