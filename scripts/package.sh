@@ -24,6 +24,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 export LC_ALL=C.UTF-8
+# What it starts (Xvfb, Wine, the program) ends with it.
+source scripts/own-namespace.sh "$@"
 checks=yes make_deb=yes make_zips=yes
 for arg in "$@"; do
     case $arg in

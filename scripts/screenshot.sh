@@ -4,6 +4,8 @@
 #   scripts/screenshot.sh [OUT.png]      default: docs/screenshot.png
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# What it starts (Xvfb, Wine, the program) ends with it.
+source scripts/own-namespace.sh "$@"
 out=$(realpath -m "${1:-docs/screenshot.png}")
 
 scripts/deps.sh xvfb xdotool x11-apps imagemagick

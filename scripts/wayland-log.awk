@@ -1,8 +1,9 @@
 # What a Wayland client's own log (WAYLAND_DEBUG=1) says of its windows.
 #   awk -v what=WHAT -f wayland-log.awk LOG
 # WHAT is
-#   focus      the title of the window that has the keyboard now ("popup"
-#              for a popup, nothing for none)
+#   focus      the title of the window that has the keyboard now: the
+#              newest window open when the keyboard last entered one of the
+#              program's surfaces (nothing for none)
 #   shown      "yes" once the compositor has shown a frame of the first
 #              window and every frame it drew since, else "no"
 #   windows    one line a top-level window, in the order they were made:
@@ -25,10 +26,10 @@ function ids(s, A,    n, parts, i, k) {
     return k
 }
 
-# The string argument of a request such as set_title("...").
+# The one string argument of a line such as set_title("...").
 function text(s,    t) {
-    t = substr(s, index(s, "(\"") + 2)
-    sub(/"\)[^)]*$/, "", t)
+    t = substr(s, index(s, "\"") + 1)
+    sub(/"[^"]*$/, "", t)
     return t
 }
 
@@ -83,7 +84,6 @@ function text(s,    t) {
     # A popup of a popup belongs to the same window.
     popup_parent[p] = window_of_xs[A[3]] + 0
     window_of_xs[A[1]] = popup_parent[p]
-    popup_surface[surface_of_xs[A[1]]] = 1
     popup_open[p] = 1
     next
 }
@@ -92,14 +92,57 @@ function text(s,    t) {
     popup_open[popup_of_id[A[1]]] = 0
     next
 }
+# Each connection has a keyboard of its own, and one's leave may come
+# after another's enter: the keyboard that entered last has it.
 /wl_keyboard[@#][0-9]+\.enter\(/ && !/ -> / {
-    n = ids($0, A)
-    focus = (n >= 2) ? A[2] : ""
-    delete A
+    ids($0, A)
+    delete entered[A[1]]
+    if (index($0, "nil") == 0)
+        for (k = windows; k >= 1; k--)
+            if (open[k]) {
+                entered[A[1]] = k
+                entered_when[A[1]] = ++enters
+                break
+            }
     next
 }
 /wl_keyboard[@#][0-9]+\.leave\(/ && !/ -> / {
-    focus = ""
+    ids($0, A)
+    delete entered[A[1]]
+    next
+}
+/ -> zxdg_exporter_v[12][@#][0-9]+\.export(_toplevel)?\(/ {
+    ids($0, A)
+    exporting[A[2]] = A[3]
+    next
+}
+/zxdg_exported_v[12][@#][0-9]+\.handle\(/ && !/ -> / {
+    ids($0, A)
+    exported[text($0)] = exporting[A[1]]
+    next
+}
+/ -> zxdg_importer_v[12][@#][0-9]+\.import(_toplevel)?\(/ {
+    ids($0, A)
+    imported[A[2]] = text($0)
+    next
+}
+/ -> zxdg_imported_v[12][@#][0-9]+\.set_parent_of\(/ {
+    ids($0, A)
+    # The child: the newest open window on that surface; the parent: the
+    # oldest open one on the surface that exported the handle.
+    child = 0
+    for (k = windows; k >= 1; k--)
+        if (open[k] && surface[k] == A[2]) {
+            child = k
+            break
+        }
+    h = imported[A[1]]
+    for (k = 1; k <= windows; k++)
+        if (open[k] && (h in exported) && surface[k] == exported[h] && k != child) {
+            if (child)
+                parent[child] = k
+            break
+        }
     next
 }
 / -> wl_surface[@#][0-9]+\.frame\(/ {
@@ -119,15 +162,15 @@ function text(s,    t) {
 
 END {
     if (what == "focus") {
-        if (focus != "" && (focus in popup_surface)) {
-            print "popup"
-            exit
-        }
-        for (k = windows; k >= 1; k--)
-            if (open[k] && focus != "" && surface[k] == focus) {
-                print title[k]
-                exit
+        last = 0
+        focus = 0
+        for (kb in entered)
+            if (entered_when[kb] > last) {
+                last = entered_when[kb]
+                focus = entered[kb]
             }
+        if (focus && open[focus])
+            print title[focus]
     } else if (what == "shown") {
         waiting = 0
         for (c in pending)

@@ -20,6 +20,8 @@ cd "$(dirname "$0")/.."
 root=$PWD
 # UTF-8 whatever the caller's locale: Wine maps names by it (wine-env.sh).
 export LC_ALL=C.UTF-8
+# What it starts (Xvfb, Wine, the program) ends with it.
+source scripts/own-namespace.sh "$@"
 
 scripts/deps.sh g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64 wine32:i386 googletest xvfb xdotool fonts-wine llvm lld
 mkdir -p build-wine

@@ -1,0 +1,16 @@
+# Sourced first by a script that starts servers or programs (an X server,
+# Wine, a compositor, the program): runs the script again in a PID and
+# mount namespace of its own, so that whatever it starts ends with it,
+# however it ends, and whatever it mounts is seen by it alone. Without
+# root, in a user namespace of its own as the same user.
+#   source scripts/own-namespace.sh "$@"     from the project's folder
+own_namespace_self="$PWD/scripts/${0##*/}"
+if [ "${SPEECH_OWN_NAMESPACE:-}" != "$own_namespace_self" ]; then
+    # In a chroot / is no mount point to make private: there the mounts are
+    # as private as the namespace the chroot was entered in has them.
+    propagation=private
+    mountpoint -q / || propagation=unchanged
+    namespace=(unshare --pid --fork --kill-child --mount-proc --propagation "$propagation")
+    [ "$(id -u)" -eq 0 ] || namespace=(unshare --user --map-current-user "${namespace[@]:1}")
+    SPEECH_OWN_NAMESPACE=$own_namespace_self exec "${namespace[@]}" "$BASH" "$own_namespace_self" "$@"
+fi
