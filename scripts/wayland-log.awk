@@ -1,9 +1,8 @@
 # What a Wayland client's own log (WAYLAND_DEBUG=1) says of its windows.
 #   awk -v what=WHAT -f wayland-log.awk LOG
 # WHAT is
-#   focus      the title of the window that has the keyboard now: the
-#              newest window open when the keyboard last entered one of the
-#              program's surfaces (nothing for none)
+#   focus      the title of the window that has the keyboard now (its
+#              window's for a popup; nothing for none)
 #   shown      "yes" once the compositor has shown a frame of the first
 #              window and every frame it drew since, else "no"
 #   windows    one line a top-level window, in the order they were made:
@@ -85,6 +84,7 @@ function text(s,    t) {
     popup_parent[p] = window_of_xs[A[3]] + 0
     window_of_xs[A[1]] = popup_parent[p]
     popup_open[p] = 1
+    popup_window_of_surface[surface_of_xs[A[1]]] = popup_parent[p]
     next
 }
 / -> xdg_popup[@#][0-9]+\.destroy\(/ {
@@ -95,15 +95,22 @@ function text(s,    t) {
 # Each connection has a keyboard of its own, and one's leave may come
 # after another's enter: the keyboard that entered last has it.
 /wl_keyboard[@#][0-9]+\.enter\(/ && !/ -> / {
-    ids($0, A)
+    n = ids($0, A)
     delete entered[A[1]]
-    if (index($0, "nil") == 0)
-        for (k = windows; k >= 1; k--)
-            if (open[k]) {
-                entered[A[1]] = k
-                entered_when[A[1]] = ++enters
-                break
-            }
+    if (index($0, "nil") == 0 && n >= 2) {
+        # The window on that surface; for a popup's, its window's.
+        k = 0
+        for (w = windows; w >= 1 && !k; w--)
+            if (open[w] && surface[w] == A[2])
+                k = w
+        if (!k && (A[2] in popup_window_of_surface))
+            k = popup_window_of_surface[A[2]]
+        if (k) {
+            entered[A[1]] = k
+            entered_when[A[1]] = ++enters
+        }
+    }
+    delete A
     next
 }
 /wl_keyboard[@#][0-9]+\.leave\(/ && !/ -> / {

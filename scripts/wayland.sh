@@ -407,6 +407,9 @@ gnome_row() {
     local ready=
     read -r -t 100 ready <&"$remote_out" || true
     [ "$ready" = ready ] || { echo "no remote-desktop session:" >&2; cat "$work/remote.log" >&2; return 1; }
+    # At a typist's pace: a key that comes while the completion list takes
+    # the keyboard or gives it back reaches no window, as a user's would.
+    remote pace 45
 
     # As a GNOME session starts a program: no platform asked for.
     start "$app_log" WAYLAND_DISPLAY="$socket" WAYLAND_DEBUG=1 XDG_SESSION_TYPE=wayland \

@@ -10,6 +10,8 @@
 //                space, BackSpace) or a keysym given as 0xHEX
 //   shot FILE    writes a screenshot of the whole screen into FILE (PNG)
 //   window FILE  the same of the focused window alone, its frame too
+//   pace MS      waits MS milliseconds after each key's press and release
+//                from now on (15 at first)
 // It ends at the end of its input. Exit 1 when the session can't be made.
 
 #include <QCoreApplication>
@@ -81,7 +83,7 @@ public:
                 return Reply.errorMessage();
             // As fast as a quick typist, not faster: a client reads its
             // keys from one queue, and some repeat a key held too long.
-            QThread::msleep(15);
+            QThread::msleep(FPace);
         }
         return {};
     }
@@ -109,6 +111,8 @@ public:
         return {};
     }
 
+    void SetPace(unsigned long Milliseconds) { FPace = Milliseconds; }
+
 private:
     QDBusMessage Call(const QString& Method, const QVariantList& Arguments)
     {
@@ -119,6 +123,7 @@ private:
 
     QDBusConnection FBus;
     QString FSession;
+    unsigned long FPace = 15;
 };
 
 } // namespace
@@ -157,6 +162,8 @@ int main(int argc, char** argv)
             Error = NamedKeysym(Argument, Keysym) ? Remote.Key(Keysym) : QStringLiteral("no such key");
         else if (Command == "shot" || Command == "window")
             Error = Remote.Shot(QString::fromStdString(Argument), Command == "window");
+        else if (Command == "pace")
+            Remote.SetPace(std::stoul(Argument.empty() ? std::string("15") : Argument));
         else
             Error = QStringLiteral("no such command");
         if (Error.isEmpty())
