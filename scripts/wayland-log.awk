@@ -8,8 +8,9 @@
 #   windows    one line a top-level window, in the order they were made:
 #              title, parent's title (or "-" for none), "open" or "closed",
 #              app id; tab-separated
-#   popups     one line a popup: its parent window's title, "open" or
-#              "closed"
+#   popups     one line a popup or a subsurface put on a window (GTK shows
+#              its completion list as one): its window's title, "open" or
+#              "closed", "popup" or "subsurface"
 #   globals    the compositor's globals, one interface name a line
 # Objects are written NAME@ID, or NAME#ID from libwayland 1.22 on. Object
 # ids are used again once freed: each window is known by the order
@@ -85,6 +86,29 @@ function text(s,    t) {
     window_of_xs[A[1]] = popup_parent[p]
     popup_open[p] = 1
     popup_window_of_surface[surface_of_xs[A[1]]] = popup_parent[p]
+    next
+}
+/ -> wl_subcompositor[@#][0-9]+\.get_subsurface\(/ {
+    ids($0, A)
+    w = 0
+    for (k = windows; k >= 1 && !w; k--)
+        if (open[k] && surface[k] == A[4])
+            w = k
+    if (w) {
+        p = ++popups
+        subsurface_of_id[A[2]] = p
+        popup_parent[p] = w
+        popup_open[p] = 1
+        popup_kind[p] = "subsurface"
+    }
+    next
+}
+/ -> wl_subsurface[@#][0-9]+\.destroy\(/ {
+    ids($0, A)
+    if (A[1] in subsurface_of_id) {
+        popup_open[subsurface_of_id[A[1]]] = 0
+        delete subsurface_of_id[A[1]]
+    }
     next
 }
 / -> xdg_popup[@#][0-9]+\.destroy\(/ {
@@ -189,7 +213,8 @@ END {
                 app_id[k]
     } else if (what == "popups") {
         for (p = 1; p <= popups; p++)
-            printf "%s\t%s\n", popup_parent[p] ? title[popup_parent[p]] : "-", popup_open[p] ? "open" : "closed"
+            printf "%s\t%s\t%s\n", popup_parent[p] ? title[popup_parent[p]] : "-", popup_open[p] ? "open" : "closed",
+                popup_kind[p] == "" ? "popup" : popup_kind[p]
     } else if (what == "globals") {
         for (g in globals)
             print g

@@ -190,7 +190,7 @@ windows_belong() {
         [ "$parent" != - ] || { echo "the window '$title' has no parent" >&2; return 1; }
         [ "$state" = closed ] || { echo "the window '$title' is still open" >&2; return 1; }
     done < <(said windows)
-    if said popups | grep -qv $'\tclosed$'; then
+    if said popups | grep -q $'\topen\tpopup$'; then
         echo "a popup is still open" >&2
         return 1
     fi
@@ -439,11 +439,11 @@ gnome_row() {
     remote type "$work/monster."
     local i
     for i in $(seq 100); do
-        said popups | grep -q $'^Open\topen$' && break
+        said popups | grep -q $'^Open\t' && break
         sleep 0.05
     done
     [ "$i" -lt 100 ] || {
-        echo "no completion list showed as the file dialog's popup; the program's windows:" >&2
+        echo "no completion list showed on the file dialog; the program's windows:" >&2
         said windows >&2
         return 1
     }
