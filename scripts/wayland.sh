@@ -367,6 +367,10 @@ await_keyboard() {
     done
     echo "the window '$1' never got the keyboard; the program's windows:" >&2
     said windows >&2
+    # The screen as it was, for whoever reads why.
+    if [ -n "$shots" ] && remote shot "$user/screen.png"; then
+        run_as cat "$user/screen.png" >"$shots/wayland-gnome-failed.png"
+    fi
     return 1
 }
 
