@@ -70,7 +70,9 @@ else
     install -d -m 700 "$work/user"
 fi
 user=$work/user
-env_of_user=(env -i HOME="$user/home" XDG_RUNTIME_DIR="$user/run" PATH=/usr/bin:/bin LC_ALL=C.UTF-8)
+# In the user's home, as a session starts its programs: the folder the
+# dialogs open in first.
+env_of_user=(env -i -C "$user/home" HOME="$user/home" XDG_RUNTIME_DIR="$user/run" PATH=/usr/bin:/bin LC_ALL=C.UTF-8)
 run_as() { "${as[@]}" "${env_of_user[@]}" "$@"; }
 
 # The processes it started, by their ids: each one's $! is the program's
@@ -139,7 +141,7 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-run_as mkdir -m 700 "$user/home" "$user/run"
+"${as[@]}" mkdir -m 700 "$user/home" "$user/run"
 # Copies the user may run: the clone may be in a folder only root enters.
 cp build/ui/qt/speech-extractor build/tests/gnome_remote "$work/"
 build/tests/make_sample_sou "$work/monster.sou"
