@@ -376,6 +376,22 @@ await_keyboard() {
     return 1
 }
 
+# Presses Return in the dialog titled $1 until it closes, three times at
+# most, a few seconds apart: GTK's dialog takes the first Return for its
+# completion list, or for going into the folder typed, as it does a user's.
+accept() {
+    local i
+    for _ in 1 2 3; do
+        remote key Return
+        for i in $(seq 60); do
+            said windows | awk -F'\t' -v t="$1" '$1 == t { s = $3 } END { exit s == "open" }' && return 0
+            sleep 0.05
+        done
+    done
+    echo "the dialog '$1' does not close on Return" >&2
+    return 1
+}
+
 gnome_row() {
     local scale=2
     echo "== GNOME Shell $(gnome-shell --version | awk '{ print $NF }'), scale $scale"
@@ -454,12 +470,12 @@ gnome_row() {
         return 1
     }
     remote type sou
-    remote key Return
+    accept Open
     await_keyboard "$folder_title"
     local out="$user/out-gnome"
     run_as mkdir "$out"
     remote type "$out"
-    remote key Return
+    accept "$folder_title"
     await_driver_files "$out"
     await_keyboard "$main_title"
     windows_belong || { said windows >&2; return 1; }
