@@ -376,6 +376,30 @@ await_keyboard() {
     return 1
 }
 
+# Types $1 a character at a time, each one again where the program's log
+# shows no key come for it: a key that comes while a completion list takes
+# the keyboard or gives it back reaches no window. The log shows a key at
+# once unless the program is busy, so one is typed again only after five
+# seconds.
+type_keys() {
+    local text=$1 i c before n
+    for ((i = 0; i < ${#text}; i++)); do
+        c=${text:i:1}
+        for attempt in 1 2 3; do
+            before=$(grep -c 'wl_keyboard[@#][0-9]*\.key(' "$app_log" || true)
+            remote type "$c"
+            for _ in $(seq 100); do
+                n=$(grep -c 'wl_keyboard[@#][0-9]*\.key(' "$app_log" || true)
+                [ "$n" -ge $((before + 2)) ] && break 2
+                sleep 0.05
+            done
+            echo "!! the key '$c' reached no window: typed again" >&2
+        done
+        [ "$attempt" -le 3 ] && [ "$n" -ge $((before + 2)) ] ||
+            { echo "the key '$c' reaches no window" >&2; return 1; }
+    done
+}
+
 # Presses Return in the dialog titled $1 until it closes, three times at
 # most, a few seconds apart: GTK's dialog takes the first Return for its
 # completion list, or for going into the folder typed, as it does a user's.
@@ -458,7 +482,7 @@ gnome_row() {
     remote key Tab
     remote key space
     await_keyboard Open
-    remote type "$work/monster."
+    type_keys "$work/monster."
     local i
     for i in $(seq 100); do
         said popups | grep -q $'^Open\t' && break
@@ -469,14 +493,18 @@ gnome_row() {
         said windows >&2
         return 1
     }
-    remote type sou
+    type_keys sou
     accept Open
     await_keyboard "$folder_title"
     local out="$user/out-gnome"
     run_as mkdir "$out"
-    remote type "$out"
+    type_keys "$out"
     accept "$folder_title"
-    await_driver_files "$out"
+    await_driver_files "$out" || {
+        echo "the program's windows:" >&2
+        said windows >&2
+        return 1
+    }
     await_keyboard "$main_title"
     windows_belong || { said windows >&2; return 1; }
     echo "every window but the main one had a parent and is closed; the completion list was the file dialog's;"
