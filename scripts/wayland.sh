@@ -29,26 +29,19 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 export LC_ALL=C.UTF-8
 
-if [ "${SPEECH_WAYLAND_INSIDE:-}" != 1 ]; then
+if [ "${SPEECH_OWN_NAMESPACE:-}" != "$PWD/scripts/wayland.sh" ]; then
     scripts/deps.sh sway wtype grim jq qt6-wayland qt6-gtk-platformtheme util-linux \
         gnome-shell dbus-daemon libglib2.0-bin
     for tool in build/ui/qt/speech-extractor build/tests/extract_driver build/tests/make_sample_sou \
         build/tests/check_artwork build/tests/gnome_remote; do
         [ -x "$tool" ] || { echo "wayland.sh: $tool is missing: run scripts/test.sh first" >&2; exit 1; }
     done
-    # One run at a time: the lock is on this script.
-    exec 9<"$0"
+    # One run at a time: the lock is on this script, and goes on into the
+    # namespace with the descriptor.
+    exec 9<"$PWD/scripts/wayland.sh"
     flock 9
-    # Its mounts private to it; in a chroot, where / is no mount point to
-    # make private, as the namespace the chroot was entered in has them.
-    propagation=private
-    mountpoint -q / || propagation=unchanged
-    ns=(unshare --pid --fork --kill-child --mount-proc --propagation "$propagation")
-    # Without root, in a user namespace of its own, as the same user.
-    [ "$(id -u)" -eq 0 ] ||
-        ns=(unshare --user --map-current-user --pid --fork --kill-child --mount-proc --propagation "$propagation")
-    SPEECH_WAYLAND_INSIDE=1 exec "${ns[@]}" "$BASH" "$0" "$@"
 fi
+source scripts/own-namespace.sh "$@"
 
 root=$PWD
 # A native client or none: no X server is reached, XWayland or other.
