@@ -412,12 +412,10 @@ accept() {
 gnome_row() {
     local scale=2
     echo "== GNOME Shell $(gnome-shell --version | awk '{ print $NF }'), scale $scale"
-    # GNOME Shell asks for logind where systemd has left its folder of
-    # seats, and aborts without one; here it runs without a seat, as a
-    # headless session does. Only this namespace sees the folder hidden.
-    if [ -d /run/systemd ]; then mount -t tmpfs -o mode=755 tmpfs /run/systemd; fi
     # Buses of its own: the session's, and a system bus with no services on
-    # it, which the shell asks of power and network and goes on without.
+    # it, which the shell asks of power, network and logind (where systemd
+    # has left its folder of seats) and goes on without; with no system bus
+    # at all it aborts.
     start "$work/system-bus.log" dbus-daemon --session --nofork --nopidfile --address="unix:path=$user/run/system_bus"
     start "$work/session-bus.log" dbus-daemon --session --nofork --nopidfile --address="unix:path=$user/run/bus"
     env_of_user+=(DBUS_SESSION_BUS_ADDRESS="unix:path=$user/run/bus"
