@@ -14,3 +14,7 @@ if [ "${SPEECH_OWN_NAMESPACE:-}" != "$own_namespace_self" ]; then
     [ "$(id -u)" -eq 0 ] || namespace=(unshare --user --map-current-user "${namespace[@]:1}")
     SPEECH_OWN_NAMESPACE=$own_namespace_self exec "${namespace[@]}" "$BASH" "$own_namespace_self" "$@"
 fi
+# The script is the namespace's first process, which the system gives only
+# the signals it handles: Ctrl+C and kill end it (and run its EXIT trap).
+trap 'exit 130' INT
+trap 'exit 143' TERM
