@@ -35,6 +35,13 @@ namespace fs = std::filesystem;
 namespace {
 
 
+// The system calls the file layer makes, as they were, once this ends: a
+// test that stands in for some of them leaves the next test the real ones.
+struct TRestorePosixCalls {
+    OsFile::TPosixCalls Saved = OsFile::PosixCalls;
+    ~TRestorePosixCalls() { OsFile::PosixCalls = Saved; }
+};
+
 // How many of this process's descriptors are open on File.
 int OpenDescriptorsOn(const fs::path& File)
 {
@@ -171,10 +178,7 @@ TEST_F(Faults, AnOutputFileThatIsTheSpeechFileIsNeverWritten)
         const char* Name;
         int (*Call)(int, int);
     } const Locks[] = {{"locks", OsFile::PosixCalls.Flock}, {"locks that never hold", LockNotSupported}};
-    struct TRestore {
-        OsFile::TPosixCalls Saved = OsFile::PosixCalls;
-        ~TRestore() { OsFile::PosixCalls = Saved; }
-    } const Restore;
+    const TRestorePosixCalls Restore;
     for (const auto& Lock : Locks) {
         SCOPED_TRACE(Lock.Name);
         OsFile::PosixCalls.Flock = Lock.Call;
@@ -373,10 +377,7 @@ TEST_F(Faults, ANameWhoseFileAnotherProcessHoldsIsRefusedAsBusy)
 // once it is closed, the name may be another's file.
 TEST_F(Faults, ACreatedFileRefusedItsLockIsRemovedBeforeItIsClosed)
 {
-    struct TRestore {
-        OsFile::TPosixCalls Saved = OsFile::PosixCalls;
-        ~TRestore() { OsFile::PosixCalls = Saved; }
-    } const Restore;
+    const TRestorePosixCalls Restore;
     static fs::path Name;
     static bool NameAtClose;
     Name = Out / "1.wav";
@@ -403,10 +404,7 @@ TEST_F(Faults, ACreatedFileRefusedItsLockIsRemovedBeforeItIsClosed)
 // replaced.
 TEST_F(Faults, AFileBeingWrittenThatCantBeToldMayBeTheOneInTheWay)
 {
-    struct TRestore {
-        OsFile::TPosixCalls Saved = OsFile::PosixCalls;
-        ~TRestore() { OsFile::PosixCalls = Saved; }
-    } const Restore;
+    const TRestorePosixCalls Restore;
     static fs::path Writing;
     Writing = Out / "1.wav";
     const fs::path InTheWay = Out / "2.wav";
@@ -441,10 +439,7 @@ TEST_F(Faults, ANameThatCannotBeToldFromTheSpeechFileIsLeftAlone)
     Sou.Add({.Samples = Ramp(20)});
     const fs::path Source = Out / "2.wav";
     WriteBytes(Source, Sou.Bytes());
-    struct TRestore {
-        OsFile::TPosixCalls Saved = OsFile::PosixCalls;
-        ~TRestore() { OsFile::PosixCalls = Saved; }
-    } const Restore;
+    const TRestorePosixCalls Restore;
     OsFile::PosixCalls.Stat = [](const char*, struct stat*) {
         errno = EIO;
         return -1;
@@ -473,10 +468,7 @@ TEST_F(Faults, ANameTakenAgainWhileItIsReplacedIsRefusedNotFollowed)
     static fs::path Again, To;
     Again = Out / "1.wav";
     To = Outside;
-    struct TRestore {
-        OsFile::TPosixCalls Saved = OsFile::PosixCalls;
-        ~TRestore() { OsFile::PosixCalls = Saved; }
-    } const Restore;
+    const TRestorePosixCalls Restore;
     static int (*RealUnlink)(const char*) = Restore.Saved.Unlink;
     OsFile::PosixCalls.Unlink = [](const char* Path) {
         const int Result = RealUnlink(Path);
