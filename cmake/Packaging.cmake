@@ -71,8 +71,11 @@ window's log what it found in the file.")
     # program links pulls in: without it a Wayland desktop runs the program
     # through XWayland, blurred on a scaled screen, or not at all. Qt's
     # translations are one too: without them Qt's own words (its dialogs,
-    # the log's menu) are English whatever the user's language.
-    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, qt6-translations-l10n")
+    # the log's menu) are English whatever the user's language. Qt's GTK
+    # theme is how a Qt program on GNOME takes the desktop's font and its
+    # dialogs; Qt's own library only recommends it, and a Qt installed
+    # without its recommends (as a build's is) lacks it.
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, qt6-translations-l10n, qt6-gtk-platformtheme")
     set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
     set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 endif()

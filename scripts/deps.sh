@@ -18,6 +18,7 @@ if command -v apt-get >/dev/null && command -v dpkg-query >/dev/null; then
         libgtest-dev
         qt6-base-dev libgl-dev qt6-wayland
         qt6-translations-l10n locales fonts-cantarell
+        xvfb qt6-gtk-platformtheme fonts-noto-core
         desktop-file-utils appstream
         sox
         "$@"
@@ -50,14 +51,18 @@ fi
 # The same tools under each system's own names: CMake, make, a C++
 # compiler, pkg-config, Qt 6 Widgets development files, Qt's Wayland
 # plugin and OpenGL headers, Qt's translations, the C library's locale
-# sources (a test makes a German locale), GNOME's Cantarell font (a test
-# sets it), GoogleTest, the desktop-file and AppStream validators, and sox.
+# sources (a test makes a German locale), GNOME's Cantarell and Plasma's
+# Noto Sans fonts, Xvfb and Qt's GTK theme (tests run the window at those
+# fonts as GTK gives them), GoogleTest, the desktop-file and AppStream
+# validators, and sox.
 fedora=(cmake make gcc-c++ pkgconf-pkg-config qt6-qtbase-devel qt6-qtwayland libglvnd-devel gtest-devel
-    qt6-qttranslations glibc-locale-source abattis-cantarell-fonts desktop-file-utils appstream sox)
-arch=(cmake make gcc pkgconf qt6-base gtest qt6-wayland qt6-translations cantarell-fonts desktop-file-utils
-    appstream sox)
+    qt6-qttranslations glibc-locale-source abattis-cantarell-fonts google-noto-sans-fonts
+    xorg-x11-server-Xvfb qt6-qtbase-gui desktop-file-utils appstream sox)
+arch=(cmake make gcc pkgconf qt6-base gtest qt6-wayland qt6-translations cantarell-fonts noto-fonts
+    xorg-server-xvfb gtk3 desktop-file-utils appstream sox)
 opensuse=(cmake make gcc-c++ pkg-config qt6-base-devel qt6-wayland Mesa-libGL-devel googletest-devel
-    qt6-translations glibc-i18ndata cantarell-fonts desktop-file-utils AppStream sox)
+    qt6-translations glibc-i18ndata cantarell-fonts google-noto-sans-fonts xorg-x11-server-Xvfb
+    qt6-platformtheme-gtk3 desktop-file-utils AppStream sox)
 
 install_missing() {
     local query=$1 install=$2
@@ -84,11 +89,13 @@ deps.sh: no package manager found that this script knows (apt, dnf, pacman, zypp
 Install these yourself, then run the command again:
   CMake 3.25 or later, make, a C++20 compiler (GCC 12 or Clang 14), pkg-config,
   Qt 6 Widgets development files with OpenGL headers, Qt's Wayland plugin, Qt's
-  translations, the C library's locale sources, the Cantarell font, GoogleTest,
-  desktop-file-utils, AppStream (appstreamcli) and sox.
+  translations, the C library's locale sources, the Cantarell and Noto Sans
+  fonts, Xvfb, Qt's GTK platform theme, GoogleTest, desktop-file-utils,
+  AppStream (appstreamcli) and sox.
 Their names:
   Debian, Ubuntu: cmake make g++ pkg-config qt6-base-dev libgl-dev qt6-wayland qt6-translations-l10n locales
-                  fonts-cantarell libgtest-dev desktop-file-utils appstream sox
+                  fonts-cantarell fonts-noto-core xvfb qt6-gtk-platformtheme libgtest-dev desktop-file-utils
+                  appstream sox
   Fedora:         ${fedora[*]}
   Arch:           ${arch[*]}
   openSUSE:       ${opensuse[*]}

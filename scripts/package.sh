@@ -138,8 +138,9 @@ if [ -n "$deb" ]; then
     echo "== $deb"
     lintian --fail-on error "$deb" 2> >(grep -v 'root privileges' >&2) || { echo "lintian reports an error"; exit 1; }
     dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' || { echo "dependencies not worked out"; exit 1; }
-    [ "$(dpkg-deb -f "$deb" Recommends)" = "qt6-wayland, qt6-translations-l10n" ] ||
-        { echo "the package does not recommend qt6-wayland and qt6-translations-l10n: '$(dpkg-deb -f "$deb" Recommends)'"; exit 1; }
+    recommends="qt6-wayland, qt6-translations-l10n, qt6-gtk-platformtheme"
+    [ "$(dpkg-deb -f "$deb" Recommends)" = "$recommends" ] ||
+        { echo "the package does not recommend $recommends: '$(dpkg-deb -f "$deb" Recommends)'"; exit 1; }
     expected=(
         ./usr/bin/speech-extractor
         ./usr/share/applications/org.example.SpeechExtractor.desktop

@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "TDialogSteps.h"
 #include "TModalScript.h"
 #include "TSouBuilder.h"
 #include "TTempDir.h"
@@ -52,52 +53,6 @@ const QStringList InitialLines = {
 const QString Stars = QString(48, u'*');
 
 QString Q(const fs::path& Path) { return QString::fromStdString(Path.string()); }
-
-// The list that completes a typed name is the dialog's popup, not a window
-// left to guess its parent.
-void ExpectCompletionBelongsTo(const QWidget* Dialog, const QLineEdit* Name)
-{
-    ASSERT_NE(Name, nullptr);
-    ASSERT_NE(Name->completer(), nullptr);
-    const QWidget* List = Name->completer()->popup();
-    ASSERT_NE(List->windowHandle(), nullptr) << "the completion list has no window yet";
-    EXPECT_EQ(List->windowHandle()->transientParent(), Dialog->windowHandle());
-    EXPECT_NE(Dialog->windowHandle(), nullptr);
-}
-
-// Steps for the scripts.
-TModalScript::TStep Cancel()
-{
-    return [](QWidget* Dialog) { QMetaObject::invokeMethod(Dialog, "reject", Qt::QueuedConnection); };
-}
-
-TModalScript::TStep ChooseFile(const QString& Path)
-{
-    return [Path](QWidget* Dialog) {
-        auto* Files = qobject_cast<QFileDialog*>(Dialog);
-        ASSERT_NE(Files, nullptr) << "expected the file dialog";
-        EXPECT_EQ(Files->nameFilters(), QStringList{"monster.sou files (monster.sou)"});
-        // Typed, as a user would; the name need not exist.
-        auto* Name = Files->findChild<QLineEdit*>("fileNameEdit");
-        ASSERT_NE(Name, nullptr);
-        ExpectCompletionBelongsTo(Files, Name);
-        Name->setText(Path);
-        QMetaObject::invokeMethod(Files, "accept", Qt::QueuedConnection);
-    };
-}
-
-TModalScript::TStep ChooseFolder(const QString& Path)
-{
-    return [Path](QWidget* Dialog) {
-        auto* Folders = qobject_cast<QFileDialog*>(Dialog);
-        ASSERT_NE(Folders, nullptr) << "expected the pick-folders dialog";
-        EXPECT_EQ(Folders->fileMode(), QFileDialog::Directory);
-        EXPECT_EQ(Folders->windowTitle(), "Choose a folder to save the speech files into");
-        ExpectCompletionBelongsTo(Folders, Folders->findChild<QLineEdit*>("fileNameEdit"));
-        Folders->setDirectory(Path);
-        QMetaObject::invokeMethod(Folders, "accept", Qt::QueuedConnection);
-    };
-}
 
 // The error box: its caption, icon and text are checked, then it is closed.
 TModalScript::TStep ExpectErrorBox(const QString& Text)
@@ -235,51 +190,6 @@ TEST_F(MainWindow, HasNoMinimumSizeAndTheCaptionWraps)
     QTest::qWait(20);
     EXPECT_EQ(Form.size(), QSize(90, 60));
     EXPECT_EQ(Form.memoLog->geometry(), QRect(0, 60 - 139, 90, 139)) << "the log keeps the bottom edge";
-}
-
-// The window takes the application's font, which the platform reads from
-// the desktop. However large, the button shows its caption and note whole,
-// growing where they don't fit; where they do, it keeps its own size.
-TEST(MainWindowFont, TheButtonsTextsAreWholeInItAtTheDesktopsFont)
-{
-    const QFont Desktop = QApplication::font();
-    struct TRow {
-        const char* Name;
-        QFont Font;
-    };
-    QFont Cantarell(QStringLiteral("Cantarell"));
-    Cantarell.setPointSize(11);
-    ASSERT_EQ(QFontInfo(Cantarell).family(), "Cantarell") << "GNOME's font is not installed";
-    QFont Large = Desktop;
-    Large.setPointSize(14);
-    const TRow Rows[] = {{"the default font", Desktop}, {"Cantarell 11", Cantarell}, {"14 pt", Large}};
-    for (const TRow& Row : Rows) {
-        SCOPED_TRACE(Row.Name);
-        QApplication::setFont(Row.Font);
-        TfrmMain Form;
-        Form.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
-        const TCommandLinkButton* Button = Form.btnChooseSource;
-        EXPECT_EQ(Form.font(), Row.Font) << "the window takes the application's font";
-        EXPECT_EQ(Form.memoLog->font(), Row.Font);
-        EXPECT_TRUE(Button->CaptionRect().isValid());
-        EXPECT_TRUE(Button->NoteRect().isValid());
-        const QRect Inside = Button->rect().adjusted(1, 1, -1, -1);
-        EXPECT_TRUE(Inside.contains(Button->CaptionRect())) << "caption cut at " << Button->width() << "x"
-                                                            << Button->height();
-        EXPECT_TRUE(Inside.contains(Button->NoteRect())) << "note cut at " << Button->width() << "x"
-                                                         << Button->height();
-        EXPECT_GE(Form.width(), 320);
-        EXPECT_GE(Form.height(), 223);
-        EXPECT_EQ(Form.memoLog->geometry(), QRect(0, Form.height() - 139, Form.width(), 139));
-        EXPECT_LT(Button->geometry().bottom(), Form.memoLog->y()) << "the log covers no part of the button";
-        if (Button->TextHeightNeeded(307) <= 65 && Button->TextWidthNeeded() <= 307) {
-            EXPECT_EQ(Form.size(), QSize(320, 223)) << "the texts fit: the window keeps its own size";
-        } else {
-            EXPECT_GT(Form.height(), 223) << "the texts don't fit: the window grows";
-        }
-    }
-    QApplication::setFont(Desktop);
 }
 
 TEST_F(MainWindow, TheButtonShowsItsHotImageUnderTheMouse)

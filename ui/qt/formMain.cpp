@@ -231,6 +231,7 @@ void TfrmMain::Log(const String& Text)
     if (!FRunLog) {
         const TNoUndo NoUndo(memoLog);
         memoLog->appendPlainText(QString::fromStdU16String(Text));
+        ShowLastLine();
         return;
     }
     // As appendPlainText does: a new last block after whatever the box
@@ -250,22 +251,27 @@ void TfrmMain::btnChooseSourceClick()
     RunGuarded([this] { RunClickFlow(); });
 }
 
+void TfrmMain::ShowLastLine()
+{
+    // A log follows its end, as the system's edit control does on Windows,
+    // whatever was in view before: the line just written is what the user
+    // waits for. Only the view moves; the user's caret and text stay.
+    QScrollBar* Bar = memoLog->verticalScrollBar();
+    Bar->setValue(Bar->maximum());
+}
+
 void TfrmMain::RunExtraction()
 {
     // Each line goes into the log as it is logged, inside one edit of the
     // document: the log lays out its lines once, when the run ends, instead
     // of once a line (a damaged file can log one for every entry). The
     // window paints nothing during a run anyway. The edit ends, and the log
-    // scrolls to its end if it was there, also when the run ends in an
-    // error.
+    // shows its last line, also when the run ends in an error.
     struct TRunLog {
         TfrmMain& Form;
         TNoUndo NoUndo;
         QTextCursor Cursor;
-        bool AtEnd;
-        explicit TRunLog(TfrmMain& F)
-            : Form(F), NoUndo(F.memoLog), Cursor(F.memoLog->document()),
-              AtEnd(F.memoLog->verticalScrollBar()->value() == F.memoLog->verticalScrollBar()->maximum())
+        explicit TRunLog(TfrmMain& F) : Form(F), NoUndo(F.memoLog), Cursor(F.memoLog->document())
         {
             Cursor.beginEditBlock();
             Form.FRunLog = &Cursor;
@@ -274,8 +280,7 @@ void TfrmMain::RunExtraction()
         {
             Form.FRunLog = nullptr;
             Cursor.endEditBlock();
-            if (AtEnd)
-                Form.memoLog->verticalScrollBar()->setValue(Form.memoLog->verticalScrollBar()->maximum());
+            Form.ShowLastLine();
         }
         TRunLog(const TRunLog&) = delete;
         TRunLog& operator=(const TRunLog&) = delete;

@@ -62,6 +62,7 @@ private:
     // such version): the folder dialog there too.
     bool ExecuteBrowseForFolder(String& Path) override { return ExecuteFileOpenDialogFolder(Path); }
     void RunExtraction() override;
+    void ShowLastLine();
     void ShowButtonImage(bool Hot);
     void FitToFont();
     void Layout();
