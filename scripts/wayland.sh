@@ -31,7 +31,7 @@ export LC_ALL=C.UTF-8
 
 if [ "${SPEECH_OWN_NAMESPACE:-}" != "$PWD/scripts/wayland.sh" ]; then
     scripts/deps.sh sway wtype grim jq qt6-wayland qt6-gtk-platformtheme util-linux \
-        gnome-shell dbus-daemon libglib2.0-bin
+        gnome-shell dbus-daemon libglib2.0-bin at-spi2-core python3-pyatspi
     for tool in build/ui/qt/speech-extractor build/tests/extract_driver build/tests/make_sample_sou \
         build/tests/check_artwork build/tests/gnome_remote; do
         [ -x "$tool" ] || { echo "wayland.sh: $tool is missing: run scripts/test.sh first" >&2; exit 1; }
@@ -136,11 +136,12 @@ trap 'exit 130' INT TERM
 
 "${as[@]}" mkdir -m 700 "$user/home" "$user/run"
 # Copies the user may run: the clone may be in a folder only root enters.
-cp build/ui/qt/speech-extractor build/tests/gnome_remote "$work/"
+cp build/ui/qt/speech-extractor build/tests/gnome_remote tests/ui/last_line_in_view.py "$work/"
 build/tests/make_sample_sou "$work/monster.sou"
 chmod 644 "$work/monster.sou"
 mkdir "$work/expected"
-build/tests/extract_driver "$work/monster.sou" "$work/expected" >/dev/null
+# The run's last line, which the program's log must show once it ends.
+last_line=$(build/tests/extract_driver "$work/monster.sou" "$work/expected" | tail -1)
 chmod -R a+rX "$work"
 
 main_title='Brinmoor Vadaze Speech Extractor'
@@ -448,9 +449,10 @@ gnome_row() {
     # the keyboard or gives it back reaches no window, as a user's would.
     remote pace 45
 
-    # As a GNOME session starts a program: no platform asked for.
+    # As a GNOME session starts a program: no platform asked for; with its
+    # accessibility on, as a screen reader turns it on.
     start "$app_log" WAYLAND_DISPLAY="$socket" WAYLAND_DEBUG=1 XDG_SESSION_TYPE=wayland \
-        XDG_CURRENT_DESKTOP=GNOME "$work/speech-extractor"
+        XDG_CURRENT_DESKTOP=GNOME QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$work/speech-extractor"
     local app_pid=$last
     await_keyboard "$main_title" 20 Escape || { tail -20 "$app_log" >&2; return 1; }
     said globals | grep -qx xdg_wm_base || { echo "the program is no Wayland client" >&2; return 1; }
@@ -500,6 +502,9 @@ gnome_row() {
     windows_belong || { said windows >&2; return 1; }
     echo "every window but the main one had a parent and is closed; the completion list was the file dialog's;"
     echo "the run by keys wrote the driver's $(ls "$out" | wc -l) files: ok"
+    # What a person waits for, at GNOME's own font: the run's last line in
+    # view, as the program's accessibility tree tells it.
+    run_as /usr/bin/python3 "$work/last_line_in_view.py" speech-extractor "$last_line"
     if [ -n "$shots" ]; then
         await_shown
         remote window "$user/window.png"
