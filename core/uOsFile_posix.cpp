@@ -40,7 +40,7 @@ TOpenResult Failed(int Error) { return {-1, false, static_cast<TError>(Error)}; 
 // on the file itself (so a hard link or a symbolic link is the same file): a
 // reader holds a shared lock, a creator an exclusive one. A file in use the
 // other way round is refused with "Device or resource busy", and so is a
-// name in the way whose file another holds (see HeldByAnother).
+// name in the way whose file another holds (see RemoveInTheWay).
 bool Lock(int Fd, int How, int& Error)
 {
     int Result;
@@ -92,42 +92,71 @@ bool IsOpen(const struct stat& Info)
     return false;
 }
 
-// Whether the regular file under Name, itself and not what a link leads to,
-// is held locked by another (another instance writing it, or reading it as
-// its speech file): Windows refuses to replace a file open without sharing,
-// and so does this. Only a regular file is asked: a device or a FIFO is
-// never opened, nor followed a link. Error is what to refuse the name with.
-bool HeldByAnother(const char* Name, int& Error)
+bool SameFile(const struct stat& A, const struct stat& B) { return A.st_dev == B.st_dev && A.st_ino == B.st_ino; }
+
+bool UnlinkName(const char* Name, int& Error)
+{
+    if (PosixCalls.Unlink(Name) == 0 || errno == ENOENT)
+        return true;
+    Error = errno;
+    return false;
+}
+
+// Removes the name in the way, itself and not what a link leads to. A
+// regular file is first locked, and held locked until its name is gone:
+// one that another holds (another instance writing it, or reading it as its
+// speech file) is refused as busy, as Windows refuses to replace a file open
+// without sharing, and another instance that comes for the name meanwhile
+// finds it held. Only a regular file is opened: a device or a FIFO never
+// is, nor a link followed. Error is what to refuse the name with.
+bool RemoveInTheWay(const char* Name, int& Error)
 {
     struct stat Own;
     if (PosixCalls.Lstat(Name, &Own) != 0) {
         if (errno == ENOENT)
-            return false; // gone: nothing holds it
+            return true; // gone already
         Error = errno;
-        return true;
+        return false;
     }
     if (!S_ISREG(Own.st_mode))
-        return false;
-    const int Fd = PosixCalls.Open(Name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+        return UnlinkName(Name, Error);
+    // Open for writing where it may be, since an exclusive lock on NFS needs
+    // that; for reading where not. Opened either way, nothing is written.
+    constexpr int Probe = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int Fd = PosixCalls.Open(Name, O_RDWR | Probe, 0);
+    if (Fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY))
+        Fd = PosixCalls.Open(Name, O_RDONLY | Probe, 0);
     if (Fd < 0) {
         // A file this process may not read can't be asked; it is replaced
         // as a name, as one that vanished or became a link in between is.
         if (errno == EACCES || errno == EPERM || errno == ENOENT || errno == ELOOP)
-            return false;
+            return UnlinkName(Name, Error);
         Error = errno;
-        return true;
+        return false;
     }
-    struct stat Opened;
-    bool Held = true;
-    if (PosixCalls.Fstat(Fd, &Opened) != 0)
+    struct stat Opened, Now;
+    bool Removed = false;
+    if (PosixCalls.Fstat(Fd, &Opened) != 0) {
         Error = errno;
-    else if (!S_ISREG(Opened.st_mode) || Opened.st_dev != Own.st_dev || Opened.st_ino != Own.st_ino)
+    } else if (!S_ISREG(Opened.st_mode) || !SameFile(Opened, Own)) {
         Error = EEXIST; // the name taken again in between
-    else
-        Held = !Lock(Fd, LOCK_EX, Error);
-    // The lock, had it been taken, goes with the descriptor.
+    } else if (Lock(Fd, LOCK_EX, Error)) {
+        // Held now: the name must still lead to this file, else it is
+        // another's.
+        if (PosixCalls.Lstat(Name, &Now) != 0) {
+            if (errno == ENOENT)
+                Removed = true;
+            else
+                Error = errno;
+        } else if (!SameFile(Now, Opened)) {
+            Error = EEXIST;
+        } else {
+            Removed = UnlinkName(Name, Error);
+        }
+    }
+    // The lock goes with the descriptor, once the name is gone.
     PosixCalls.Close(Fd);
-    return Held;
+    return Removed;
 }
 
 void ForgetOpen(int Fd)
@@ -175,9 +204,13 @@ TOpenResult Create(const String& FileName)
             // Held while it is written: no one reads a file half made.
             int Error = 0;
             if (!Lock(Fd, LOCK_EX, Error)) {
-                // Ours, and empty. Removed while it is still open: once
-                // closed, the name may be someone else's file.
-                PosixCalls.Unlink(Name.c_str());
+                // Ours, and empty, but another holds it: it may be about to
+                // replace it, and then the name leads to its file. Removed
+                // only while the name still leads to ours.
+                struct stat Made, Now;
+                if (PosixCalls.Fstat(Fd, &Made) == 0 && PosixCalls.Lstat(Name.c_str(), &Now) == 0 &&
+                    SameFile(Made, Now))
+                    PosixCalls.Unlink(Name.c_str());
                 PosixCalls.Close(Fd);
                 return Failed(Error);
             }
@@ -198,10 +231,8 @@ TOpenResult Create(const String& FileName)
         } else if (IsOpen(Info)) {
             return Failed(EBUSY);
         }
-        if (int Error = 0; HeldByAnother(Name.c_str(), Error))
+        if (int Error = 0; !RemoveInTheWay(Name.c_str(), Error))
             return Failed(Error);
-        if (PosixCalls.Unlink(Name.c_str()) != 0)
-            return Failed(errno);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "TTempDir.h"
 #include "uExceptions.h"
 #include "uFileStream.h"
+#include "uOsFile.h"
 #include "uOsFilePosix.h"
 
 namespace fs = std::filesystem;
@@ -397,6 +399,135 @@ TEST_F(Faults, ACreatedFileRefusedItsLockIsRemovedBeforeItIsClosed)
     EXPECT_THROW(TFileStream(ToString(Name), TFileMode::fmCreate), EFCreateError);
     EXPECT_FALSE(fs::exists(fs::symlink_status(Name))) << "the empty file made is left behind";
     EXPECT_FALSE(NameAtClose) << "the name was removed after the close";
+}
+
+// Two instances writing into one folder: while this one replaces a name in
+// the way, the other comes for the same name, at each step of the
+// replacing: when this one closes what it probed (the other creates its
+// file there), and just before this one removes the name (the other finds
+// it held). Neither instance's file is ever removed from under it: a file
+// created is the file under its name, and the other is refused with the
+// system's words.
+TEST_F(Faults, AnotherInstanceComingForANameBeingReplacedKeepsItsFileAndTakesNoneOfOurs)
+{
+    struct TOther {
+        OsFile::TOpenResult Result{-1, false, 0};
+        bool Tried = false;
+    };
+    static TOther Other;
+    static fs::path Name;
+    Name = Out / "2.wav";
+    const TRestorePosixCalls Restore;
+    static OsFile::TPosixCalls Real;
+    Real = Restore.Saved;
+    // The other instance, once, with the real calls: a process of its own
+    // would make the same ones.
+    static const auto ComeForTheName = [] {
+        if (Other.Tried)
+            return;
+        Other.Tried = true;
+        const OsFile::TPosixCalls Ours = OsFile::PosixCalls;
+        OsFile::PosixCalls = Real;
+        Other.Result = OsFile::Create(ToString(Name));
+        OsFile::PosixCalls = Ours;
+    };
+    struct TRow {
+        const char* When;
+        void (*Install)();
+    } const Rows[] = {
+        {"as this one closes its probe",
+         [] {
+             OsFile::PosixCalls.Close = [](int Fd) {
+                 const int Result = Real.Close(Fd);
+                 ComeForTheName();
+                 return Result;
+             };
+         }},
+        {"just before this one removes the name",
+         [] {
+             OsFile::PosixCalls.Unlink = [](const char* Path) {
+                 if (Name == Path)
+                     ComeForTheName();
+                 return Real.Unlink(Path);
+             };
+         }},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.When);
+        OsFile::PosixCalls = Real;
+        fs::remove(Name);
+        WriteBytes(Name, {'o', 'l', 'd'});
+        Other = {};
+        Row.Install();
+        const OsFile::TOpenResult Ours = OsFile::Create(ToString(Name));
+        OsFile::PosixCalls = Real;
+        ASSERT_TRUE(Other.Tried);
+        ASSERT_NE(Ours.Ok, Other.Result.Ok) << "one of the two has the name, the other is refused";
+        const OsFile::TOpenResult& Holder = Ours.Ok ? Ours : Other.Result;
+        struct stat Held, Named;
+        ASSERT_EQ(::fstat(Holder.Handle, &Held), 0);
+        EXPECT_EQ(Held.st_nlink, 1u) << "the file created was removed from under its holder";
+        ASSERT_EQ(::lstat(Name.c_str(), &Named), 0);
+        EXPECT_TRUE(Held.st_dev == Named.st_dev && Held.st_ino == Named.st_ino)
+            << "the name leads to another file than its holder's";
+        const OsFile::TError Refused = Ours.Ok ? Other.Result.Error : Ours.Error;
+        EXPECT_TRUE(Refused == EBUSY || Refused == EEXIST) << "refused with " << std::strerror(Refused);
+        OsFile::Close(Holder.Handle);
+    }
+}
+
+// On NFS an exclusive lock is taken only through a descriptor open for
+// writing, and one open for reading alone is refused it (EBADF): the name
+// in the way is asked through one that can hold the lock, so a file another
+// holds there is still seen held.
+TEST_F(Faults, ANameInTheWayIsAskedThroughADescriptorThatCanHoldTheLock)
+{
+    TSouBuilder Sou;
+    Sou.Add({.Samples = Ramp(10)});
+    Sou.Add({.Samples = Ramp(20)});
+    const fs::path Source = Dir / "monster.sou";
+    WriteBytes(Source, Sou.Bytes());
+    const fs::path Target = Out / "2.wav";
+    WriteBytes(Target, {'h', 'e', 'l', 'd'});
+    const THeldElsewhere Holder(Target);
+    ASSERT_TRUE(Holder.Held());
+    const TRestorePosixCalls Restore;
+    static int (*RealFlock)(int, int) = Restore.Saved.Flock;
+    OsFile::PosixCalls.Flock = [](int Fd, int Operation) {
+        if ((Operation & LOCK_EX) && (::fcntl(Fd, F_GETFL) & O_ACCMODE) == O_RDONLY) {
+            errno = EBADF;
+            return -1;
+        }
+        return RealFlock(Fd, Operation);
+    };
+    try {
+        Extractor.Run(ToString(Source), ToString(Out));
+        ADD_FAILURE() << "replaced a file another process holds";
+    } catch (const EFCreateError& Error) {
+        EXPECT_EQ(StringToUtf8(Error.Message()), "Cannot create file \"" + Target.string() + "\". Device or resource busy");
+    }
+    EXPECT_EQ(ReadBytes(Target), (std::vector<uint8_t>{'h', 'e', 'l', 'd'}));
+}
+
+// The one that took the lock first may replace the file made before this
+// one gives up: then the name is that one's file, and stays.
+TEST_F(Faults, AFileMadeAndRefusedItsLockLeavesTheNameToWhoeverReplacedIt)
+{
+    const TRestorePosixCalls Restore;
+    static fs::path Name;
+    Name = Out / "1.wav";
+    OsFile::PosixCalls.Flock = [](int, int Operation) {
+        if (Operation & LOCK_EX) {
+            // The other one replaces it meanwhile.
+            fs::remove(Name);
+            WriteBytes(Name, {'t', 'h', 'e', 'i', 'r', 's'});
+            errno = EWOULDBLOCK;
+            return -1;
+        }
+        return 0;
+    };
+    EXPECT_THROW(TFileStream(ToString(Name), TFileMode::fmCreate), EFCreateError);
+    EXPECT_EQ(ReadBytes(Name), (std::vector<uint8_t>{'t', 'h', 'e', 'i', 'r', 's'}));
 }
 
 // A file being written whose identity the system won't tell may be the
