@@ -142,7 +142,13 @@ chmod 644 "$work/monster.sou"
 mkdir "$work/expected"
 # The run's last line, which the program's log must show once it ends.
 last_line=$(build/tests/extract_driver "$work/monster.sou" "$work/expected" | tail -1)
-chmod -R a+rX "$work"
+# Root's files readable to the user; the user's own folder is not root's to
+# change.
+find "$work" -path "$user" -prune -o -exec chmod a+rX {} +
+for dir in "$user" "$user/home" "$user/run"; do
+    [ "$(stat -c %a "$dir")" = 700 ] ||
+        { echo "wayland.sh: the user's folder $dir is $(stat -c %a "$dir"), not 700" >&2; exit 1; }
+done
 
 main_title='Brinmoor Vadaze Speech Extractor'
 folder_title='Choose a folder to save the speech files into'
@@ -522,6 +528,10 @@ gnome_row() {
 # fractional-scale protocol, which Debian 12's sway (1.7) lacks.
 # SPEECH_WAYLAND_ROWS names the compositors to try (both: "sway gnome").
 rows=" ${SPEECH_WAYLAND_ROWS:-sway gnome} "
+for row in $rows; do
+    [ "$row" = sway ] || [ "$row" = gnome ] ||
+        { echo "wayland.sh: no row '$row' (SPEECH_WAYLAND_ROWS takes sway and gnome)" >&2; exit 1; }
+done
 if [[ $rows == *" sway "* ]]; then
 sway_row 1 "" run
 globals=$(said globals)
