@@ -33,7 +33,7 @@ if [ "${SPEECH_OWN_NAMESPACE:-}" != "$PWD/scripts/wayland.sh" ]; then
     scripts/deps.sh sway wtype grim jq qt6-wayland qt6-gtk-platformtheme util-linux \
         gnome-shell dbus-daemon libglib2.0-bin at-spi2-core python3-pyatspi
     for tool in build/ui/qt/speech-extractor build/tests/extract_driver build/tests/make_sample_sou \
-        build/tests/check_artwork build/tests/gnome_remote; do
+        build/tests/check_artwork build/tests/gnome_remote build/tests/desktop_tests; do
         [ -x "$tool" ] || { echo "wayland.sh: $tool is missing: run scripts/test.sh first" >&2; exit 1; }
     done
     # One run at a time: the lock is on this script, and goes on into the
@@ -136,7 +136,8 @@ trap 'exit 130' INT TERM
 
 "${as[@]}" mkdir -m 700 "$user/home" "$user/run"
 # Copies the user may run: the clone may be in a folder only root enters.
-cp build/ui/qt/speech-extractor build/tests/gnome_remote tests/ui/last_line_in_view.py "$work/"
+cp build/ui/qt/speech-extractor build/tests/gnome_remote build/tests/desktop_tests tests/ui/last_line_in_view.py \
+    "$work/"
 build/tests/make_sample_sou "$work/monster.sou"
 chmod 644 "$work/monster.sou"
 mkdir "$work/expected"
@@ -346,6 +347,22 @@ sway_row() {
     stop_sway
 }
 
+# The window's desktop tests as a Wayland client at scale 2, at GNOME's and
+# Plasma's default fonts and a large one as Qt's GTK theme gives them: the
+# font arrives, the button's texts fit, and after a run the log's last line
+# is in view.
+sway_fonts_row() {
+    echo "== sway, scale 2, the desktop tests at the desktops' fonts"
+    start_sway 2
+    local font
+    for font in "Cantarell 11" "Noto Sans 10" "Cantarell 14"; do
+        client QT_QPA_PLATFORM=wayland SPEECH_DESKTOP_FONT="$font" "$work/desktop_tests" >"$work/desktop.log" 2>&1 ||
+            { echo "the desktop tests at $font fail on Wayland:" >&2; cat "$work/desktop.log" >&2; return 1; }
+        echo "the desktop tests at $font: $(grep -E '^\[  PASSED  \]' "$work/desktop.log")"
+    done
+    stop_sway
+}
+
 # ---------------------------------------------------------------- GNOME
 
 # The D-Bus helper that types and takes screenshots in the GNOME session.
@@ -546,6 +563,7 @@ for scale in "${scales[@]}"; do
     sway_row "$scale" "" run
 done
 sway_row 2 gtk3 open
+sway_fonts_row
 echo "The program runs natively on Wayland under sway at scales 1 ${scales[*]}: ok"
 fi
 if [[ $rows == *" gnome "* ]]; then

@@ -20,4 +20,4 @@ font=$1
 shift
 source "$(dirname "$0")/../../scripts/xvfb.sh"
 start_xvfb 1600x1200x24
-SPEECH_DESKTOP_FONT=$font "$@"
+QT_QPA_PLATFORM=xcb SPEECH_DESKTOP_FONT=$font "$@"

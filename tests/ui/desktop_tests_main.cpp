@@ -1,9 +1,11 @@
 // Runs the window's desktop tests as a desktop runs the program: on an X
-// server (at_desktop.sh gives it one) with Qt's GTK platform theme, which
-// reads the desktop's font from GTK's settings. The font is the one named
-// in SPEECH_DESKTOP_FONT ("Cantarell 11"), written where GTK reads it, in
-// a home folder of the tests' own. Qt's own dialogs, so the tests can drive
-// them.
+// server (at_desktop.sh gives it one) or a Wayland compositor (the Wayland
+// stage's), as QT_QPA_PLATFORM says (xcb or wayland), with Qt's GTK
+// platform theme, which reads the desktop's font from GTK's settings. The
+// font is the one named in SPEECH_DESKTOP_FONT ("Cantarell 11"), written
+// where GTK reads it, in a home folder of the tests' own: its settings file
+// on X11, the desktop's settings (GSettings, here from a key file) on
+// Wayland. Qt's own dialogs, so the tests can drive them.
 
 #include <gtest/gtest.h>
 
@@ -22,15 +24,23 @@ int main(int argc, char** argv)
         fprintf(stderr, "desktop_tests: SPEECH_DESKTOP_FONT names no font\n");
         return 2;
     }
+    const QByteArray Platform = qgetenv("QT_QPA_PLATFORM");
+    if (Platform != "xcb" && Platform != "wayland") {
+        fprintf(stderr, "desktop_tests: QT_QPA_PLATFORM is '%s', not xcb or wayland\n", Platform.constData());
+        return 2;
+    }
     TTempDir Home;
-    std::filesystem::create_directories(Home / ".config" / "gtk-3.0");
+    const std::filesystem::path Config = Home / ".config";
+    std::filesystem::create_directories(Config / "gtk-3.0");
+    std::filesystem::create_directories(Config / "glib-2.0" / "settings");
     std::filesystem::create_directory(Home / "Desktop");
-    std::ofstream(Home / ".config" / "gtk-3.0" / "settings.ini")
-        << "[Settings]\ngtk-font-name=" << Font.toStdString() << "\n";
+    std::ofstream(Config / "gtk-3.0" / "settings.ini") << "[Settings]\ngtk-font-name=" << Font.toStdString() << "\n";
+    std::ofstream(Config / "glib-2.0" / "settings" / "keyfile")
+        << "[org/gnome/desktop/interface]\nfont-name='" << Font.toStdString() << "'\n";
     qputenv("HOME", QByteArray::fromStdString(Home.Path().string()));
     qunsetenv("XDG_CONFIG_HOME");
     qunsetenv("XDG_DESKTOP_DIR");
-    qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("GSETTINGS_BACKEND", "keyfile");
     qputenv("QT_QPA_PLATFORMTHEME", "gtk3");
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     TApplication App(argc, argv);

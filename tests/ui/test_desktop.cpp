@@ -1,6 +1,6 @@
-// The window as a desktop shows it: at the font the desktop gives Qt (run
-// by at_desktop.sh under Qt's GTK theme), on a real X server, read back
-// from the server's own pixels.
+// The window as a desktop shows it: at the font the desktop gives Qt
+// through Qt's GTK theme, on a real X server (at_desktop.sh), read back
+// from the server's own pixels, or as a Wayland client (the Wayland stage).
 
 #include <gtest/gtest.h>
 
@@ -92,6 +92,9 @@ protected:
     // afresh: no row left behind by a scroll or an edit.
     void ExpectScreenIsFresh(const char* After)
     {
+        // A Wayland client can't read back what the compositor shows.
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            return;
         // Whatever was asked to be painted is painted and sent.
         QTest::qWait(100);
         const QImage Shown = Form.screen()->grabWindow(Form.winId()).toImage().convertToFormat(QImage::Format_RGB32);
