@@ -103,12 +103,13 @@ bool UnlinkName(const char* Name, int& Error)
 }
 
 // Removes the name in the way, itself and not what a link leads to. A
-// regular file is first locked, and held locked until its name is gone:
-// one that another holds (another instance writing it, or reading it as its
-// speech file) is refused as busy, as Windows refuses to replace a file open
-// without sharing, and another instance that comes for the name meanwhile
-// finds it held. Only a regular file is opened: a device or a FIFO never
-// is, nor a link followed. Error is what to refuse the name with.
+// name whose file is in use is refused as busy, judged by the file it leads
+// to, as Windows judges it: the name's own regular file, or the regular file
+// a symbolic link leads to, that another holds locked (another instance
+// writing it, or reading it as its speech file). That file is locked first
+// and held locked until the name is gone, so another instance that comes
+// for the name meanwhile finds it held. Only a regular file is opened: a
+// device or a FIFO never is. Error is what to refuse the name with.
 bool RemoveInTheWay(const char* Name, int& Error)
 {
     struct stat Own;
@@ -118,11 +119,21 @@ bool RemoveInTheWay(const char* Name, int& Error)
         Error = errno;
         return false;
     }
-    if (!S_ISREG(Own.st_mode))
+    const bool Link = S_ISLNK(Own.st_mode);
+    // The file to ask: the name's own, or what the link leads to.
+    struct stat Asked = Own;
+    if (Link && PosixCalls.Stat(Name, &Asked) != 0) {
+        if (errno != ENOENT && errno != ELOOP && errno != ENOTDIR) {
+            Error = errno;
+            return false;
+        }
+        return UnlinkName(Name, Error); // a link that leads nowhere
+    }
+    if (!S_ISREG(Asked.st_mode))
         return UnlinkName(Name, Error);
     // Open for writing where it may be, since an exclusive lock on NFS needs
     // that; for reading where not. Opened either way, nothing is written.
-    constexpr int Probe = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    const int Probe = O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (Link ? 0 : O_NOFOLLOW);
     int Fd = PosixCalls.Open(Name, O_RDWR | Probe, 0);
     if (Fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY))
         Fd = PosixCalls.Open(Name, O_RDONLY | Probe, 0);
@@ -138,17 +149,17 @@ bool RemoveInTheWay(const char* Name, int& Error)
     bool Removed = false;
     if (PosixCalls.Fstat(Fd, &Opened) != 0) {
         Error = errno;
-    } else if (!S_ISREG(Opened.st_mode) || !SameFile(Opened, Own)) {
+    } else if (!S_ISREG(Opened.st_mode) || !SameFile(Opened, Asked)) {
         Error = EEXIST; // the name taken again in between
     } else if (Lock(Fd, LOCK_EX, Error)) {
-        // Held now: the name must still lead to this file, else it is
+        // Held now: the name must still be the one asked, else it is
         // another's.
         if (PosixCalls.Lstat(Name, &Now) != 0) {
             if (errno == ENOENT)
                 Removed = true;
             else
                 Error = errno;
-        } else if (!SameFile(Now, Opened)) {
+        } else if (!SameFile(Now, Own)) {
             Error = EEXIST;
         } else {
             Removed = UnlinkName(Name, Error);

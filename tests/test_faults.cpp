@@ -328,8 +328,8 @@ private:
 };
 
 // A name whose file another process holds locked is refused as busy, and
-// the holder's file keeps its name; the lock is asked of the name's own
-// file, so a link to a held file elsewhere is replaced as a name.
+// the holder's file keeps its name: the name's own file, or the file a
+// link leads to, as Windows refuses a link whose file is in use.
 TEST_F(Faults, ANameWhoseFileAnotherProcessHoldsIsRefusedAsBusy)
 {
     TSouBuilder Sou;
@@ -354,20 +354,15 @@ TEST_F(Faults, ANameWhoseFileAnotherProcessHoldsIsRefusedAsBusy)
             fs::create_symlink(Elsewhere, Target);
         const THeldElsewhere Holder(Row.Held);
         ASSERT_TRUE(Holder.Held());
-        if (!Row.Link) {
-            try {
-                Extractor.Run(ToString(Source), ToString(Out));
-                ADD_FAILURE() << "replaced a file another process holds";
-            } catch (const EFCreateError& Error) {
-                EXPECT_EQ(StringToUtf8(Error.Message()),
-                          "Cannot create file \"" + Target.string() + "\". Device or resource busy");
-            }
-            EXPECT_EQ(ReadBytes(Out / "1.wav").size(), 44u + 10u) << "the file before is intact";
-        } else {
-            EXPECT_EQ(Extractor.Run(ToString(Source), ToString(Out)),
-                      std::vector<String>{u"All done! 2 files dumped"});
-            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Target)));
+        try {
+            Extractor.Run(ToString(Source), ToString(Out));
+            ADD_FAILURE() << "replaced a name whose file another process holds";
+        } catch (const EFCreateError& Error) {
+            EXPECT_EQ(StringToUtf8(Error.Message()),
+                      "Cannot create file \"" + Target.string() + "\". Device or resource busy");
         }
+        EXPECT_EQ(ReadBytes(Out / "1.wav").size(), 44u + 10u) << "the file before is intact";
+        EXPECT_EQ(fs::is_symlink(Target), Row.Link) << "the name is left as it was";
         EXPECT_EQ(ReadBytes(Row.Held), Holders) << "the holder's file keeps its name and its bytes";
     }
     // Once the holder lets go, the name is replaced.
