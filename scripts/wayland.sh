@@ -113,6 +113,8 @@ leftovers() {
 }
 cleanup() {
     local status=$?
+    # Every step, whatever the one before it did.
+    set +e
     stop "${started[@]}"
     # The program's own Wayland log of a row that failed, for whoever reads
     # why.
@@ -126,8 +128,12 @@ cleanup() {
         echo "$left" >&2
         status=1
     fi
-    # The user's files by the user, then root's folder by root.
-    [ ! -d "$user" ] || run_as find "$user" -mindepth 1 -delete
+    # The user's files by the user, then root's folder by root; where the
+    # user's can't all go, root leaves the folder and says where it is.
+    if [ -d "$user" ] && ! "${as[@]}" find "$user" -mindepth 1 -delete; then
+        echo "wayland.sh: the user's files in $user could not all be removed; $work is left" >&2
+        exit 1
+    fi
     rm -rf "$work"
     exit "$status"
 }
@@ -393,43 +399,45 @@ await_keyboard() {
     return 1
 }
 
-# Types $1 a character at a time, each one again where the program's log
-# shows no key come for it: a key that comes while a completion list takes
-# the keyboard or gives it back reaches no window. The log shows a key at
-# once unless the program is busy, so one is typed again only after five
-# seconds.
+# Types $1 a character at a time, each once: the program's log must show
+# its key come, within five seconds (it shows one at once unless the
+# program is busy), before the next is typed; a key that reaches no window
+# fails the row.
 type_keys() {
     local text=$1 i c before n
     for ((i = 0; i < ${#text}; i++)); do
         c=${text:i:1}
-        for attempt in 1 2 3; do
-            before=$(grep -c 'wl_keyboard[@#][0-9]*\.key(' "$app_log" || true)
-            remote type "$c"
-            for _ in $(seq 100); do
-                n=$(grep -c 'wl_keyboard[@#][0-9]*\.key(' "$app_log" || true)
-                [ "$n" -ge $((before + 2)) ] && break 2
-                sleep 0.05
-            done
-            echo "!! the key '$c' reached no window: typed again" >&2
+        before=$(grep -c 'wl_keyboard[@#][0-9]*\.key(' "$app_log" || true)
+        remote type "$c"
+        for _ in $(seq 100); do
+            n=$(grep -c 'wl_keyboard[@#][0-9]*\.key(' "$app_log" || true)
+            [ "$n" -ge $((before + 2)) ] && continue 2
+            sleep 0.05
         done
-        [ "$attempt" -le 3 ] && [ "$n" -ge $((before + 2)) ] ||
-            { echo "the key '$c' reaches no window" >&2; return 1; }
+        echo "the key '$c' of '$text' reached no window" >&2
+        return 1
     done
 }
 
-# Presses Return in the dialog titled $1 until it closes, three times at
-# most, a few seconds apart: GTK's dialog takes the first Return for its
-# completion list, or for going into the folder typed, as it does a user's.
+# Presses Return in the dialog titled $1, which must be open, and waits up
+# to three seconds for it to close. Qt's own dialog (the program's app id)
+# closes on that one. GTK's takes a Return for its completion list, or for
+# going into the folder typed, as it does a user's: where it is still open,
+# a second Return accepts, and none after that.
 accept() {
-    local i
-    for _ in 1 2 3; do
+    local title=$1 presses=1 i
+    state() { said windows | awk -F'\t' -v t="$title" '$1 == t { s = $3 } END { print s }'; }
+    app_id() { said windows | awk -F'\t' -v t="$title" '$1 == t { a = $4 } END { print a }'; }
+    [ "$(state)" = open ] || { echo "no dialog '$title' is open to accept" >&2; return 1; }
+    [ "$(app_id)" = org.example.SpeechExtractor ] || presses=2
+    for ((i = 1; i <= presses; i++)); do
         remote key Return
-        for i in $(seq 60); do
-            said windows | awk -F'\t' -v t="$1" '$1 == t { s = $3 } END { exit s == "open" }' && return 0
+        for _ in $(seq 60); do
+            [ "$(state)" = closed ] && return 0
             sleep 0.05
         done
     done
-    echo "the dialog '$1' does not close on Return" >&2
+    echo "the dialog '$title' is still open after $presses Return(s)" >&2
     return 1
 }
 
