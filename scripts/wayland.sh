@@ -203,6 +203,12 @@ windows_belong() {
         echo "a popup is still open" >&2
         return 1
     fi
+    # The main window's controls are parts of it, never subsurfaces of
+    # their own: Qt 6.4 damages those in the wrong place.
+    if said popups | grep -q "^$main_title"$'\t.*\tsubsurface$'; then
+        echo "the main window has subsurfaces: its controls became native windows" >&2
+        return 1
+    fi
 }
 
 # check_artwork's words, and whatever it says on its error output when it

@@ -278,6 +278,22 @@ TEST_F(MainWindow, ARunWritesTheFilesAndTwoRunsKeepBothRunsLines)
     EXPECT_EQ(NewLines(), Run + QStringList{"typed by the user"} + Run);
 }
 
+// The dialogs' windows are made before they show; the window's own
+// controls must stay parts of it, not become native windows of their own
+// (which Qt 6.4 on Wayland shows as subsurfaces, damaged in the wrong place).
+TEST_F(MainWindow, TheDialogsLeaveTheWindowsControlsPartsOfIt)
+{
+    Click({ChooseFile(Q(Source)), ChooseFolder(Q(Out))});
+    ASSERT_EQ(NewLines().last(), "All done! 2 files dumped");
+    for (const QWidget* Control : Form.findChildren<QWidget*>()) {
+        if (Control->window() != &Form)
+            continue; // a dialog, or inside one
+        EXPECT_FALSE(Control->testAttribute(Qt::WA_NativeWindow))
+            << Control->metaObject()->className() << " " << Control->objectName().toStdString()
+            << " became a native window";
+    }
+}
+
 TEST_F(MainWindow, ALogOfManyLinesTakesEachAsItComesAndEndsScrolledToItsEnd)
 {
     // Each entry's terminator is 5, so each logs a line.
