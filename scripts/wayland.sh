@@ -9,13 +9,16 @@
 #    compositor's virtual keyboard: each dialog must belong to the window
 #    and carry its title, and the WAVE files must be the driver's. Once more
 #    with the GTK platform theme, which Debian's Qt recommends: its file
-#    dialog must belong to the window too.
+#    dialog must belong to the window too. Then the desktop tests, as a
+#    Wayland client, at the desktops' three fonts.
 #  - GNOME Shell at scale 2, as a GNOME session starts the program: a
 #    Wayland client with the desktop entry's app id, its picture the artwork
 #    drawn at 64 pixels, and a whole run by keys through mutter's remote
 #    desktop, the completion list shown on the way, that writes the driver's
-#    files; every window it opens but the main one has a parent, and none is
-#    left once its dialog is closed (from the program's own Wayland log).
+#    files; every window it opens but the main one has a parent, none is
+#    left once its dialog is closed, and the main window has no subsurface
+#    (from the program's own Wayland log); the run's last line is in view
+#    (from the program's accessibility tree).
 #   scripts/wayland.sh [OUTDIR]   and the window after each run, in the
 #                                 screen's pixels, into OUTDIR/wayland-*.png
 #                                 (and the program's Wayland log when a row
