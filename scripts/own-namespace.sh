@@ -3,8 +3,11 @@
 # mount namespace of its own, so that whatever it starts ends with it,
 # however it ends, and whatever it mounts is seen by it alone. Without
 # root, in a user namespace of its own as the same user.
-#   source scripts/own-namespace.sh "$@"     from the project's folder
-own_namespace_self="$PWD/scripts/${0##*/}"
+#   source scripts/own-namespace.sh "$@"     from the project's folder, or
+#   source PATH/TO/own-namespace.sh "$@"     from anywhere
+# The script is known by its folder and name: scripts/x.sh run from the
+# project's folder is $PWD/scripts/x.sh.
+own_namespace_self="$(cd "$(dirname "$0")" && pwd)/${0##*/}"
 if [ "${SPEECH_OWN_NAMESPACE:-}" != "$own_namespace_self" ]; then
     # In a chroot / is no mount point to make private: there the mounts are
     # as private as the namespace the chroot was entered in has them.

@@ -65,6 +65,16 @@ protected:
         GoodBytes = Good.Bytes();
     }
 
+    // A speech file of two entries, of 10 and 20 samples, at Where; its bytes.
+    static std::vector<uint8_t> WriteTwoEntries(const fs::path& Where)
+    {
+        TSouBuilder Sou;
+        Sou.Add({.Samples = Ramp(10)});
+        Sou.Add({.Samples = Ramp(20)});
+        WriteBytes(Where, Sou.Bytes());
+        return Sou.Bytes();
+    }
+
     // Every WAVE file in Out has a header that counts exactly what follows.
     void ExpectHonestFiles() { ExpectHonestWaveFiles(Out); }
 
@@ -332,11 +342,8 @@ private:
 // link leads to, as Windows refuses a link whose file is in use.
 TEST_F(Faults, ANameWhoseFileAnotherProcessHoldsIsRefusedAsBusy)
 {
-    TSouBuilder Sou;
-    Sou.Add({.Samples = Ramp(10)});
-    Sou.Add({.Samples = Ramp(20)});
     const fs::path Source = Dir / "monster.sou";
-    WriteBytes(Source, Sou.Bytes());
+    WriteTwoEntries(Source);
     const fs::path Target = Out / "2.wav", Elsewhere = Dir / "held.wav";
     const std::vector<uint8_t> Holders = {'h', 'e', 'l', 'd'};
 
@@ -477,11 +484,8 @@ TEST_F(Faults, AnotherInstanceComingForANameBeingReplacedKeepsItsFileAndTakesNon
 // holds there is still seen held.
 TEST_F(Faults, ANameInTheWayIsAskedThroughADescriptorThatCanHoldTheLock)
 {
-    TSouBuilder Sou;
-    Sou.Add({.Samples = Ramp(10)});
-    Sou.Add({.Samples = Ramp(20)});
     const fs::path Source = Dir / "monster.sou";
-    WriteBytes(Source, Sou.Bytes());
+    WriteTwoEntries(Source);
     const fs::path Target = Out / "2.wav";
     WriteBytes(Target, {'h', 'e', 'l', 'd'});
     const THeldElsewhere Holder(Target);
@@ -560,11 +564,8 @@ TEST_F(Faults, AFileBeingWrittenThatCantBeToldMayBeTheOneInTheWay)
 // words and the speech file keeps its name and its bytes.
 TEST_F(Faults, ANameThatCannotBeToldFromTheSpeechFileIsLeftAlone)
 {
-    TSouBuilder Sou;
-    Sou.Add({.Samples = Ramp(10)});
-    Sou.Add({.Samples = Ramp(20)});
     const fs::path Source = Out / "2.wav";
-    WriteBytes(Source, Sou.Bytes());
+    const std::vector<uint8_t> SourceBytes = WriteTwoEntries(Source);
     const TRestorePosixCalls Restore;
     OsFile::PosixCalls.Stat = [](const char*, struct stat*) {
         errno = EIO;
@@ -576,7 +577,7 @@ TEST_F(Faults, ANameThatCannotBeToldFromTheSpeechFileIsLeftAlone)
     } catch (const EFCreateError& Error) {
         EXPECT_EQ(StringToUtf8(Error.Message()), "Cannot create file \"" + Source.string() + "\". Input/output error");
     }
-    EXPECT_EQ(ReadBytes(Source), Sou.Bytes()) << "the speech file is where it was, as it was";
+    EXPECT_EQ(ReadBytes(Source), SourceBytes) << "the speech file is where it was, as it was";
 }
 
 // A name taken again between the removal of what stood there and the new
