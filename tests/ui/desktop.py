@@ -1,0 +1,178 @@
+#!/usr/bin/python3
+# What a person does with the running program, and what they see of it,
+# asked of those who know: the program's accessibility tree (AT-SPI) for
+# its controls and dialogs, whichever toolkit drew them, and GNOME Shell
+# for its windows.
+#   desktop.py press PID BUTTON       presses the button of that name in
+#                                     the program's main window
+#   desktop.py fill PID TITLE TEXT    sets the name in the dialog titled
+#                                     TITLE to TEXT and gives it the focus
+#   desktop.py accept PID TITLE       presses the dialog's default button
+#   desktop.py cancel PID TITLE       presses its button named Cancel
+#   desktop.py last-line PID LINE     checks that the log's last line is
+#                                     LINE and that it is in view
+#   desktop.py shell JS               prints what GNOME Shell's Eval (in
+#                                     its unsafe mode) makes of JS
+# Each acts once on what it names, waiting up to 20 s for it to show.
+# Exit 0 when done or true, 1 when what it checks is false, 2 when what it
+# names never shows.
+import sys
+import time
+
+Wait = 20.0  # s
+
+
+def fail(status, why):
+    print(f"desktop.py: {why}", file=sys.stderr)
+    sys.exit(status)
+
+
+def apps_of(pid):
+    import pyatspi
+    # A process may be registered more than once: Qt's bridge, and GTK's
+    # for the dialogs GTK draws in it.
+    return [a for a in pyatspi.Registry.getDesktop(0) if a is not None and a.get_process_id() == pid]
+
+
+def find(a, wanted):
+    # The tree changes while it is read: a child gone is no match.
+    if a is None:
+        return None
+    try:
+        if wanted(a):
+            return a
+        children = list(a)
+    except Exception:
+        return None
+    for child in children:
+        found = find(child, wanted)
+        if found is not None:
+            return found
+    return None
+
+
+def showing(a):
+    import pyatspi
+    return a.getState().contains(pyatspi.STATE_SHOWING)
+
+
+def await_found(what, top, wanted):
+    end = time.monotonic() + Wait
+    while True:
+        for start in top():
+            found = find(start, wanted)
+            if found is not None:
+                return found
+        if time.monotonic() > end:
+            fail(2, f"no {what} shows")
+        time.sleep(0.1)
+
+
+def window(pid, title):
+    import pyatspi
+    roles = (pyatspi.ROLE_DIALOG, pyatspi.ROLE_FILE_CHOOSER, pyatspi.ROLE_FRAME)
+    # Windows are an application's children.
+    return await_found(f"window '{title}'", lambda: [w for a in apps_of(pid) for w in a if w is not None],
+                       lambda a: a.getRole() in roles and a.name == title and showing(a))
+
+
+def press(button):
+    actions = button.queryAction()
+    names = [actions.getName(i) for i in range(actions.nActions)]
+    if "Press" in names:
+        actions.doAction(names.index("Press"))
+    elif "click" in names:
+        actions.doAction(names.index("click"))
+    else:
+        fail(2, f"the button '{button.name}' can't be pressed now (its actions: {names})")
+
+
+def button_of(where, what, wanted):
+    import pyatspi
+    return await_found(what, lambda: [where],
+                       lambda a: a.getRole() == pyatspi.ROLE_PUSH_BUTTON and showing(a) and wanted(a))
+
+
+def main_window_of(pid):
+    import pyatspi
+    return await_found("main window", lambda: [w for a in apps_of(pid) for w in a if w is not None],
+                       lambda a: a.getRole() == pyatspi.ROLE_FRAME and showing(a))
+
+
+def do_press(pid, name):
+    press(button_of(main_window_of(pid), f"button '{name}'", lambda a: a.name == name))
+
+
+def do_fill(pid, title, text):
+    import pyatspi
+    dialog = window(pid, title)
+    entry = await_found(f"name to type in '{title}'", lambda: [dialog],
+                        lambda a: a.getRole() == pyatspi.ROLE_TEXT and showing(a)
+                        and a.getState().contains(pyatspi.STATE_EDITABLE))
+    entry.queryEditableText().setTextContents(text)
+    entry.queryComponent().grabFocus()
+
+
+def do_accept(pid, title):
+    import pyatspi
+    dialog = window(pid, title)
+    press(button_of(dialog, f"default button of '{title}'",
+                    lambda a: a.getState().contains(pyatspi.STATE_IS_DEFAULT)))
+
+
+def do_cancel(pid, title):
+    press(button_of(window(pid, title), f"button Cancel of '{title}'", lambda a: a.name == "Cancel"))
+
+
+def do_last_line(pid, expected):
+    import pyatspi
+    log = await_found("log", lambda: [main_window_of(pid)],
+                      lambda a: a.getRole() == pyatspi.ROLE_TEXT and a.name == "Log")
+    text = log.queryText()
+    last = text.getText(0, text.characterCount).split("\n")[-1]
+    if last != expected:
+        fail(1, f"the log's last line is '{last}', not '{expected}'")
+    # The log's horizontal bar is never shown; its vertical one is shown
+    # while its lines don't fit.
+    bars = pyatspi.findAllDescendants(log, lambda a: a is not None and a.getRole() == pyatspi.ROLE_SCROLL_BAR
+                                      and showing(a))
+    if not bars:
+        print("the log shows all its lines")
+        return
+    if len(bars) > 1:
+        fail(2, "the log shows more than one scroll bar")
+    value = bars[0].queryValue()
+    where = f"its scroll bar at {value.currentValue:g} of {value.maximumValue:g}"
+    if value.currentValue != value.maximumValue:
+        fail(1, f"the log's last line is out of view: {where}")
+    print(f"the log's last line is in view: {where}")
+
+
+def do_shell(js):
+    from gi.repository import Gio, GLib
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION)
+    reply = bus.call_sync("org.gnome.Shell", "/org/gnome/Shell", "org.gnome.Shell", "Eval",
+                          GLib.Variant("(s)", (js,)), GLib.VariantType("(bs)"), Gio.DBusCallFlags.NONE,
+                          int(Wait * 1000))
+    ok, result = reply.unpack()
+    if not ok:
+        fail(1, f"GNOME Shell: {result}")
+    # A string comes back as its JSON.
+    import json
+    value = json.loads(result) if result else ""
+    print(value if isinstance(value, str) else result)
+
+
+def main(argv):
+    commands = {"press": (do_press, 2), "fill": (do_fill, 3), "accept": (do_accept, 2),
+                "cancel": (do_cancel, 2), "last-line": (do_last_line, 2), "shell": (do_shell, 1)}
+    if len(argv) < 2 or argv[1] not in commands or len(argv) - 2 != commands[argv[1]][1]:
+        fail(2, "usage: desktop.py press|fill|accept|cancel|last-line PID ... | shell JS")
+    command, _ = commands[argv[1]]
+    args = argv[2:]
+    if command is not do_shell:
+        args[0] = int(args[0])
+    command(*args)
+
+
+main(sys.argv)
