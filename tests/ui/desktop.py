@@ -56,14 +56,33 @@ def showing(a):
     return a.getState().contains(pyatspi.STATE_SHOWING)
 
 
+def describe(a, depth=0):
+    # What is there, for whoever reads why something wasn't found.
+    try:
+        states = a.getState()
+        import pyatspi
+        marks = "".join(mark for state, mark in ((pyatspi.STATE_SHOWING, " showing"),
+                                                 (pyatspi.STATE_EDITABLE, " editable"),
+                                                 (pyatspi.STATE_IS_DEFAULT, " default")) if states.contains(state))
+        lines = [f"{'  ' * depth}{a.getRoleName()} '{a.name}'{marks}"]
+        for child in a:
+            if child is not None and depth < 12:
+                lines += describe(child, depth + 1)
+        return lines
+    except Exception:
+        return []
+
+
 def await_found(what, top, wanted):
     end = time.monotonic() + Wait
     while True:
-        for start in top():
+        starts = top()
+        for start in starts:
             found = find(start, wanted)
             if found is not None:
                 return found
         if time.monotonic() > end:
+            print("\n".join(line for start in starts for line in describe(start)), file=sys.stderr)
             fail(2, f"no {what} shows")
         time.sleep(0.1)
 
