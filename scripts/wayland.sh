@@ -167,9 +167,6 @@ for _ in $(seq 100); do
 done
 [ -S "$user/run/bus" ] && [ -S "$user/run/system_bus" ] ||
     { echo "wayland.sh: the buses did not come up" >&2; cat "$work"/*bus.log >&2; exit 1; }
-# GTK's file dialog shows the name it takes as a line to type in, as Qt's
-# does, rather than only once a key is typed.
-run_as gsettings set org.gtk.Settings.FileChooser location-mode filename-entry
 
 main_title='Brinmoor Vadaze Speech Extractor'
 button='Select the monster.sou file'
@@ -209,19 +206,14 @@ check_artwork() {
 # One run through both dialogs of program $1, as a person clicks and types
 # names, into the user's folder $2; $3 is the command that waits until the
 # dialog titled as it is told has the keyboard and belongs to the window.
-# $4, when given, is the command that types the file name's last character
-# (its one argument), once the rest is in its dialog.
+# $4, when given, is the command that gives the file dialog the file's
+# name (program and name its arguments) in place of filling it in.
 run_through_dialogs() {
-    local app=$1 out=$2 await=$3 typist=${4:-} name=$work/monster.sou
+    local app=$1 out=$2 await=$3 name=$work/monster.sou
     run_as mkdir "$out"
     desktop press "$app" "$button"
     "$await" Open
-    if [ -n "$typist" ]; then
-        desktop fill "$app" Open "${name%?}"
-        "$typist" "${name: -1}"
-    else
-        desktop fill "$app" Open "$name"
-    fi
+    if [ -n "${4:-}" ]; then "$4" "$app" "$name"; else desktop fill "$app" Open "$name"; fi
     desktop accept "$app" Open
     "$await" "$folder_title"
     desktop fill "$app" "$folder_title" "$out"
@@ -354,8 +346,9 @@ sway_fonts_row() {
 # ---------------------------------------------------------------- GNOME
 
 # The shell's windows, one a line: title, its parent's title (or "-"), app
-# id, "wayland" for a Wayland client, "focused" or "-", "window" or "popup",
-# and how many surfaces the window shows: its own and its subsurfaces.
+# id, "wayland" for a Wayland client, "focused" or "-", "menu" for a popup
+# list or "window", and how many surfaces the window shows: its own and its
+# subsurfaces.
 gnome_windows() {
     desktop shell '
         const surfaces = a => (a.constructor.$gtype.name.startsWith("MetaSurfaceActor") ? 1 : 0) +
@@ -365,7 +358,8 @@ gnome_windows() {
             return [w.get_title() ?? "", parent ? parent.get_title() : "-", w.get_wm_class() ?? "-",
                 w.get_client_type() === Meta.WindowClientType.WAYLAND ? "wayland" : "x11",
                 w.has_focus() ? "focused" : "-",
-                w.get_window_type() === Meta.WindowType.NORMAL ? "window" : "popup", surfaces(a)].join("\t");
+                [Meta.WindowType.DROPDOWN_MENU, Meta.WindowType.POPUP_MENU, Meta.WindowType.COMBO]
+                    .includes(w.get_window_type()) ? "menu" : "window", surfaces(a)].join("\t");
         }).join("\n")'
 }
 
@@ -385,13 +379,29 @@ await_gnome_focused() {
     return 1
 }
 
+# Types the character $1 (ASCII) through the shell's own virtual keyboard,
+# made when the row starts.
+gnome_type() {
+    local keysym
+    keysym=$(printf %d "'$1")
+    desktop shell "
+        const t = GLib.get_monotonic_time();
+        globalThis.speechKeyboard.notify_keyval(t, $keysym, 1 /* pressed */);
+        globalThis.speechKeyboard.notify_keyval(t + 1000, $keysym, 0 /* released */);
+        ''" >/dev/null
+}
+
 # The dialog titled $1 has the keyboard, and the main window is its parent.
+# Then a / is typed, as a person starts a path: GTK's dialog shows its name
+# field only once a key is typed (its setting for that goes unread when Qt
+# shows it); in Qt's, whose field has the keyboard, it is the path's start.
 await_gnome_dialog() {
     local line parent
     line=$(await_gnome_focused "$1") || return 1
     parent=$(cut -f2 <<<"$line")
     [ "$parent" = "$main_title" ] || { echo "the dialog '$1' has '$parent' as its parent" >&2; return 1; }
     echo "the dialog '$1' has the keyboard and the window as its parent"
+    gnome_type /
 }
 
 # The shell's screenshot, $1 Screenshot (the screen) or ScreenshotWindow
@@ -403,20 +413,23 @@ gnome_screenshot() {
         --method "org.gnome.Shell.Screenshot.$1" "${args[@]}" >/dev/null
 }
 
-# Types the character $1 (ASCII) through the shell's own virtual keyboard,
-# made when the row starts: the list of names that complete what is typed
-# must show on the file dialog, as its popup (Qt's own dialog) or a surface
-# of its own (GTK's).
-type_completing() {
-    desktop shell "
-        const t = GLib.get_monotonic_time();
-        globalThis.speechKeyboard.notify_keyval(t, $(printf %d "'$1"), 1 /* pressed */);
-        globalThis.speechKeyboard.notify_keyval(t + 1000, $(printf %d "'$1"), 0 /* released */);
-        ''" >/dev/null
+# Gives the file dialog of program $1 the name $2. In Qt's own dialog (the
+# program's app id) its last character is typed: the list of names that
+# complete it must show as a popup of the dialog's, which the program makes
+# it. GTK's dialog lists what completes a name as it sees fit.
+name_by_typing_last() {
+    if ! gnome_windows | awk -F'\t' '$1 == "Open" && $3 == "org.example.SpeechExtractor" { found = 1 }
+        END { exit !found }'; then
+        desktop fill "$1" Open "$2"
+        echo "the file dialog is GTK's, whose completion list is its own"
+        return 0
+    fi
+    desktop fill "$1" Open "${2%?}"
+    gnome_type "${2: -1}"
     local i
     for i in $(seq 100); do
-        gnome_windows | awk -F'\t' '($2 == "Open" && $6 == "popup") || ($1 == "Open" && $7 > 1) { found = 1 }
-            END { exit !found }' && { echo "the completion list shows on the file dialog"; return 0; }
+        gnome_windows | awk -F'\t' '$2 == "Open" && $6 == "menu" { found = 1 } END { exit !found }' &&
+            { echo "the completion list shows as a popup of the file dialog"; return 0; }
         sleep 0.2
     done
     echo "no completion list showed on the file dialog; the shell shows:" >&2
@@ -462,7 +475,7 @@ gnome_row() {
         { echo "the window's app id is '$(cut -f3 <<<"$line")'" >&2; return 1; }
     echo "a Wayland client, app id org.example.SpeechExtractor"
 
-    run_through_dialogs "$app" "$user/out-gnome" await_gnome_dialog type_completing
+    run_through_dialogs "$app" "$user/out-gnome" await_gnome_dialog name_by_typing_last
     await_gnome_focused "$main_title" >/dev/null
     line=$(gnome_windows)
     [ "$(wc -l <<<"$line")" = 1 ] || { echo "windows are left open:" >&2; echo "$line" >&2; return 1; }

@@ -128,8 +128,12 @@ def do_fill(pid, title, text):
     entry = await_found(f"name to type in '{title}'", lambda: [dialog],
                         lambda a: a.getRole() == pyatspi.ROLE_TEXT and showing(a)
                         and a.getState().contains(pyatspi.STATE_EDITABLE))
-    entry.queryEditableText().setTextContents(text)
+    # Focus first: GTK selects a field's text when it takes the focus, and
+    # a key typed next would replace it. The caret at the end, as typing
+    # leaves it.
     entry.queryComponent().grabFocus()
+    entry.queryEditableText().setTextContents(text)
+    entry.queryText().setCaretOffset(len(text))
 
 
 def do_accept(pid, title):
