@@ -144,6 +144,36 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
+# await_until SECONDS WHY COMMAND...: runs COMMAND every tenth of a second
+# until it succeeds, for up to SECONDS; then says WHY and fails. What it
+# waits for is the event; nothing is done again meanwhile.
+await_until() {
+    local tenths=$(($1 * 10)) why=$2 i
+    shift 2
+    for ((i = 0; i < tenths; i++)); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    echo "$why" >&2
+    return 1
+}
+
+# Waits up to 20 s until the window titled $2 has the keyboard, as the
+# compositor's list of windows $1 says: the title first in each line, and
+# "focused" fifth; prints its line. With "shown" as $3, the window's being
+# listed is enough.
+await_window() {
+    local list=$1 title=$2 focus=${3:-focused}
+    window_line() {
+        line=$("$list" | awk -F'\t' -v t="$title" -v f="$focus" '$1 == t && (f == "shown" || $5 == f)' | head -1)
+        [ -n "$line" ]
+    }
+    local line
+    await_until 20 "no window '$title' has the keyboard; the compositor lists:" window_line ||
+        { "$list" >&2; return 1; }
+    echo "$line"
+}
+
 "${as[@]}" mkdir -m 700 "$user/home" "$user/run"
 # Copies the user may run: the clone may be in a folder only root enters.
 cp build/ui/qt/speech-extractor build/tests/desktop_tests tests/ui/desktop.py "$work/"
@@ -161,12 +191,8 @@ done
 
 start "$work/system-bus.log" dbus-daemon --session --nofork --nopidfile --address="unix:path=$user/run/system_bus"
 start "$work/session-bus.log" dbus-daemon --session --nofork --nopidfile --address="unix:path=$user/run/bus"
-for _ in $(seq 100); do
-    [ -S "$user/run/bus" ] && [ -S "$user/run/system_bus" ] && break
-    sleep 0.1
-done
-[ -S "$user/run/bus" ] && [ -S "$user/run/system_bus" ] ||
-    { echo "wayland.sh: the buses did not come up" >&2; cat "$work"/*bus.log >&2; exit 1; }
+await_until 10 "wayland.sh: the buses did not come up" test -S "$user/run/bus" -a -S "$user/run/system_bus" ||
+    { cat "$work"/*bus.log >&2; exit 1; }
 
 main_title='Brinmoor Vadaze Speech Extractor'
 button='Select the monster.sou file'
@@ -174,19 +200,11 @@ folder_title='Choose a folder to save the speech files into'
 
 desktop() { run_as /usr/bin/python3 "$work/desktop.py" "$@"; }
 
-# Waits up to 20 s until the WAVE files in folder $1 are the driver's.
-await_driver_files() {
-    for _ in $(seq 200); do
-        if diff -q <(cd "$work/expected" && ls) <(cd "$1" && ls) >/dev/null 2>&1; then
-            local f same=1
-            for f in "$work"/expected/*.wav; do cmp -s "$f" "$1/$(basename "$f")" || same=; done
-            [ -n "$same" ] && return 0
-        fi
-        sleep 0.1
-    done
-    echo "the run wrote other files than the driver:" >&2
-    diff <(cd "$work/expected" && ls) <(cd "$1" && ls) >&2 || true
-    return 1
+# The WAVE files in folder $1 are the driver's, byte for byte.
+driver_files() {
+    local f
+    diff -q <(cd "$work/expected" && ls) <(cd "$1" && ls) >/dev/null 2>&1 || return 1
+    for f in "$work"/expected/*.wav; do cmp -s "$f" "$1/${f##*/}" || return 1; done
 }
 
 # check_artwork's words, and whatever it says on its error output when it
@@ -218,7 +236,8 @@ run_through_dialogs() {
     "$await" "$folder_title"
     desktop fill "$app" "$folder_title" "$out"
     desktop accept "$app" "$folder_title"
-    await_driver_files "$out"
+    await_until 20 "the run wrote other files than the driver:" driver_files "$out" ||
+        { diff <(cd "$work/expected" && ls) <(cd "$out" && ls) >&2; return 1; }
 }
 
 # ---------------------------------------------------------------- sway
@@ -239,17 +258,12 @@ EOF
     start "$work/sway.log" WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
         sway -c "$work/sway.conf"
     sway_pid=$last
-    wayland= swaysock=
-    for _ in $(seq 100); do
-        swaysock=$(find "$user/run" -maxdepth 1 -name 'sway-ipc.*' -print -quit 2>/dev/null) || true
-        [ -S "$user/run/wayland-1" ] && [ -n "$swaysock" ] && client swaymsg -t get_version >/dev/null 2>&1 &&
-            wayland=wayland-1 && return 0
-        kill -0 "$sway_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    echo "sway did not come up:" >&2
-    cat "$work/sway.log" >&2
-    return 1
+    wayland=wayland-1
+    sway_answers() {
+        swaysock=$(find "$user/run" -maxdepth 1 -name 'sway-ipc.*' -print -quit 2>/dev/null)
+        [ -S "$user/run/$wayland" ] && [ -n "$swaysock" ] && client swaymsg -t get_version >/dev/null 2>&1
+    }
+    await_until 10 "sway did not come up:" sway_answers || { cat "$work/sway.log" >&2; return 1; }
 }
 
 stop_sway() {
@@ -257,40 +271,26 @@ stop_sway() {
     run_as sh -c 'rm -f "$XDG_RUNTIME_DIR"/wayland-* "$XDG_RUNTIME_DIR"/sway-ipc.*'
 }
 
-# sway's windows, one a line: floating (sway floats a window that has a
-# parent) or tiled, focused or not, app id, title, shell, x, y, width,
-# height (logical pixels).
+# sway's windows, one a line: title, floating (sway floats a window that
+# has a parent) or tiled, app id, shell, focused or not, x, y, width, height
+# (logical pixels).
 windows() {
     client swaymsg -t get_tree -r | jq -r '
         def views(floating): (.nodes[]? | views(floating)), (.floating_nodes[]? | views(true)),
             (select(.type == "con" or .type == "floating_con") | select(.pid != null)
-             | [(if floating then "floating" else "tiled" end), (if .focused then "focused" else "-" end),
-                (.app_id // "-"), (.name // ""), (.shell // "-"), .rect.x, .rect.y, .rect.width, .rect.height]
+             | [(.name // ""), (if floating then "floating" else "tiled" end), (.app_id // "-"), (.shell // "-"),
+                (if .focused then "focused" else "-" end), .rect.x, .rect.y, .rect.width, .rect.height]
              | @tsv);
         views(false)'
-}
-
-# Waits up to 20 s until the window titled $1 has the keyboard; prints its
-# line.
-await_focused() {
-    local line
-    for _ in $(seq 200); do
-        line=$(windows | awk -F'\t' -v t="$1" '$2 == "focused" && $4 == t' | head -1) || true
-        [ -n "$line" ] && { echo "$line"; return 0; }
-        sleep 0.1
-    done
-    echo "no window '$1' has the keyboard; sway shows:" >&2
-    windows >&2 || true
-    return 1
 }
 
 # The dialog titled $1 has the keyboard and belongs to the window.
 await_sway_dialog() {
     local line
-    line=$(await_focused "$1") || return 1
-    [ "$(cut -f1 <<<"$line")" = floating ] ||
+    line=$(await_window windows "$1") || return 1
+    [ "$(cut -f2 <<<"$line")" = floating ] ||
         { echo "the dialog '$1' has no parent: sway tiles it as a window of its own" >&2; return 1; }
-    echo "the dialog '$1' has the keyboard and belongs to the window ($(cut -f3,5 --output-delimiter=", " <<<"$line"))"
+    echo "the dialog '$1' has the keyboard and belongs to the window ($(cut -f3,4 --output-delimiter=", " <<<"$line"))"
 }
 
 # One row: scale $1, platform theme $2 (empty: none); with "run" as $3 a
@@ -302,8 +302,8 @@ sway_row() {
     start "$work/app.log" WAYLAND_DISPLAY="$wayland" QT_QPA_PLATFORM=wayland QT_QPA_PLATFORMTHEME="$theme" \
         QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$work/speech-extractor"
     app=$last
-    line=$(await_focused "$main_title") || { cat "$work/app.log" >&2; return 1; }
-    IFS=$'\t' read -r _ _ app_id _ shell x y width height <<<"$line"
+    line=$(await_window windows "$main_title") || { cat "$work/app.log" >&2; return 1; }
+    IFS=$'\t' read -r _ _ app_id shell _ x y width height <<<"$line"
     [ "$shell" = xdg_shell ] || { echo "the window is shown through $shell, not as a Wayland client" >&2; return 1; }
     [ "$app_id" = org.example.SpeechExtractor ] || { echo "the window's app id is '$app_id'" >&2; return 1; }
     [ "$width x $height" = "320 x 223" ] || { echo "the window is $width x $height, not 320 x 223" >&2; return 1; }
@@ -312,10 +312,10 @@ sway_row() {
         desktop press "$app" "$button"
         await_sway_dialog Open
         desktop cancel "$app" Open
-        await_focused "$main_title" >/dev/null
+        await_window windows "$main_title" >/dev/null
     else
         run_through_dialogs "$app" "$user/out-$scale" await_sway_dialog
-        await_focused "$main_title" >/dev/null
+        await_window windows "$main_title" >/dev/null
         [ "$(windows | wc -l)" = 1 ] || { echo "windows are left open:" >&2; windows >&2; return 1; }
         echo "the run wrote the driver's $(ls "$user/out-$scale" | wc -l) files, and left the window alone"
         client grim - >"$work/shot.png"
@@ -363,17 +363,9 @@ gnome_windows() {
         }).join("\n")'
 }
 
-# Waits up to 20 s until the window titled $1 is shown, with the keyboard
-# unless $2 is "-"; prints its line.
-await_gnome_focused() {
-    local line
-    for _ in $(seq 100); do
-        line=$(gnome_windows | awk -F'\t' -v t="$1" -v f="${2:-focused}" '$1 == t && (f == "-" || $5 == f)' | head -1)
-        [ -n "$line" ] && { echo "$line"; return 0; }
-        sleep 0.2
-    done
-    echo "no window '$1' has the keyboard; the shell shows:" >&2
-    gnome_windows >&2
+# As await_window, with the screen as it was kept in OUTDIR when it fails.
+await_gnome_window() {
+    await_window gnome_windows "$@" && return 0
     gnome_screenshot Screenshot false "$user/screen.png" && [ -n "$shots" ] &&
         run_as cat "$user/screen.png" >"$shots/wayland-gnome-failed.png"
     return 1
@@ -397,7 +389,7 @@ gnome_type() {
 # shows it); in Qt's, whose field has the keyboard, it is the path's start.
 await_gnome_dialog() {
     local line parent
-    line=$(await_gnome_focused "$1") || return 1
+    line=$(await_gnome_window "$1") || return 1
     parent=$(cut -f2 <<<"$line")
     [ "$parent" = "$main_title" ] || { echo "the dialog '$1' has '$parent' as its parent" >&2; return 1; }
     echo "the dialog '$1' has the keyboard and the window as its parent"
@@ -426,15 +418,12 @@ name_by_typing_last() {
     fi
     desktop fill "$1" Open "${2%?}"
     gnome_type "${2: -1}"
-    local i
-    for i in $(seq 100); do
-        gnome_windows | awk -F'\t' '$2 == "Open" && $6 == "menu" { found = 1 } END { exit !found }' &&
-            { echo "the completion list shows as a popup of the file dialog"; return 0; }
-        sleep 0.2
-    done
-    echo "no completion list showed on the file dialog; the shell shows:" >&2
-    gnome_windows >&2
-    return 1
+    completion_shown() {
+        gnome_windows | awk -F'\t' '$2 == "Open" && $6 == "menu" { found = 1 } END { exit !found }'
+    }
+    await_until 20 "no completion list showed on the file dialog; the shell lists:" completion_shown ||
+        { gnome_windows >&2; return 1; }
+    echo "the completion list shows as a popup of the file dialog"
 }
 
 gnome_row() {
@@ -465,18 +454,18 @@ gnome_row() {
     start "$work/app.log" WAYLAND_DISPLAY="$socket" XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=GNOME \
         QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$work/speech-extractor"
     app=$last
-    await_gnome_focused "$main_title" - >/dev/null || { cat "$work/app.log" >&2; return 1; }
+    await_gnome_window "$main_title" shown >/dev/null || { cat "$work/app.log" >&2; return 1; }
     # GNOME opens on its overview, which holds the keyboard until it is
     # left.
     desktop shell 'Main.overview.hide(); ""' >/dev/null
-    line=$(await_gnome_focused "$main_title") || return 1
+    line=$(await_gnome_window "$main_title") || return 1
     [ "$(cut -f4 <<<"$line")" = wayland ] || { echo "the program is no Wayland client" >&2; return 1; }
     [ "$(cut -f3 <<<"$line")" = org.example.SpeechExtractor ] ||
         { echo "the window's app id is '$(cut -f3 <<<"$line")'" >&2; return 1; }
     echo "a Wayland client, app id org.example.SpeechExtractor"
 
     run_through_dialogs "$app" "$user/out-gnome" await_gnome_dialog name_by_typing_last
-    await_gnome_focused "$main_title" >/dev/null
+    await_gnome_window "$main_title" >/dev/null
     line=$(gnome_windows)
     [ "$(wc -l <<<"$line")" = 1 ] || { echo "windows are left open:" >&2; echo "$line" >&2; return 1; }
     # Its controls never become native windows, whose paint Qt 6.4 tells
