@@ -117,7 +117,9 @@ mount -t tmpfs -o mode=1777 tmpfs "$target/dev/shm"
 mount -t tmpfs -o mode=1777 tmpfs "$target/tmp"
 
 in_chroot() {
+    # The x86 rows' emulated machine ran once, in the host's stage.
     chroot "$target" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 CI="${CI:-}" \
+        SPEECH_X86_GUEST=never \
         TERM="${TERM:-dumb}" "$@"
 }
 echo "== Debian 13: the chroot's packages brought up to date"

@@ -207,7 +207,7 @@ for zip in "${zips[@]}"; do
         export WINEPREFIX="$work/prefix-$name"
         source scripts/wine-env.sh
         wine "$work/alone-$name/speech-extractor.exe" >/dev/null 2>&1 &
-        x_await "$x_main_window" $((30 * wine_wait_factor)) >/dev/null ||
+        x_await "$x_main_window" 30 >/dev/null ||
             { echo "the unpacked program opened no window"; exit 1; }
         wineserver -k || true
     )

@@ -11,10 +11,13 @@
 #   - each program copied alone into a fresh prefix set to XP, driven like
 #     a user with xdotool through the file dialog and the browse dialog;
 #   - a real OLE drag from another program onto the window.
-# Where the kernel runs no 32-bit code, the x86 programs are built and their
-# imports checked, and nothing of them runs; SPEECH_X86_EMULATION=1 runs
-# them under qemu-user instead (see wine-env.sh), each start then taking
-# about a minute.
+# The x86 program runs natively where the kernel runs 32-bit code. Where it
+# doesn't, or with SPEECH_X86_GUEST=1, its rows run in an emulated x86-64
+# machine (x86-guest.sh, x86-rows.sh): its tests, the window on XP and 10
+# through the real dialogs, the error box, the driver against the Linux
+# driver. SPEECH_X86_GUEST=never (the Debian 13 chroot's stage, after the
+# host's stage ran them) runs no guest: there the x86 rows run natively or
+# not at all, which it says.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -44,12 +47,19 @@ for row in "build-win64/ui/win32/speech-extractor.exe /usr/lib/wine/wine64" \
     [ "$(wine --loader-for "$program")" = "$loader" ] || { echo "$program would not go to $loader"; exit 1; }
 done
 arches=(x64)
-if [ "$wine_runs_x86" = yes ]; then
-    arches+=(x86)
-    [ "$wine_emulated" = no ] || echo "== x86 under qemu-user: waits are $wine_wait_factor times as long"
-else
-    ctest --test-dir build-win32 -R imports --output-on-failure
+x86_in_guest=no
+case "$wine_runs_x86:${SPEECH_X86_GUEST:-}" in
+yes:1) x86_in_guest=yes why="SPEECH_X86_GUEST=1, where this kernel runs 32-bit code too" ;;
+yes:*) arches+=(x86) ;;
+no:never) echo "!! the x86 rows are not run: this kernel runs no 32-bit code, and no guest is asked for here" ;;
+no:*) x86_in_guest=yes why="this kernel runs no 32-bit code" ;;
+esac
+if [ "$x86_in_guest" = yes ]; then
+    echo "== the x86 rows: in an emulated x86-64 machine ($why)"
+elif [ "$wine_runs_x86" = yes ]; then
+    echo "== the x86 rows: natively"
 fi
+[ "$wine_runs_x86" = yes ] || ctest --test-dir build-win32 -R imports --output-on-failure
 
 work=$(mktemp -d "$root/build-wine/run.XXXXXX")
 mounts=()
@@ -83,33 +93,14 @@ fi
 
 for arch in "${arches[@]}"; do
     echo "== tests $arch"
-    ctest --test-dir "${build[$arch]}" --output-on-failure --timeout $((300 * wine_wait_factor))
+    ctest --test-dir "${build[$arch]}" --output-on-failure --timeout 300
 done
 
-# The window on each system it is made for. The prefix tells programs the
-# system's version; XP is winxp64 in a 64-bit prefix. Each row: Wine's name
-# for the system, its major version, the tests to run there.
-# On every one: the set-up, a run, the error box, and what screen readers
-# read.
-every_system='Win32Window.OpensWithItsSetUp:Win32Window.ARunOnThisSystem*:Win32Window.ANameThatIsNoFile*'
-every_system+=':Win32Window.ScreenReaders*:*AccessibleTexts*'
-systems=(
-    "winxp64 5 $every_system:Win32Window.BelowMajorVersionSix*"
-    "win7 6 $every_system"
-    "win10 10 $every_system"
-)
+# The window on each system it is made for.
+source scripts/win-rows.sh
 for arch in "${arches[@]}"; do
     for row in "${systems[@]}"; do
-        read -r version major filter <<<"$row"
-        echo "== the window, $arch, on $version"
-        wine reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d "$version" /f >/dev/null 2>&1
-        # The tests' own status, taken before anything filters their output.
-        status=0
-        wine "${build[$arch]}/tests/win_ui_tests.exe" --os-major="$major" --gtest_filter="$filter" \
-            >"$work/table-out" || status=$?
-        tr -d '\r' <"$work/table-out" |
-            grep -E '^\[ *(PASSED|FAILED|SKIPPED) *\]|Failure|Expected|Which is|Value of|Actual' || true
-        [ "$status" -eq 0 ] || { echo "the window failed on $version ($arch): status $status"; exit 1; }
+        window_row "${build[$arch]}/tests/win_ui_tests.exe" "$arch" "$row"
     done
 done
 wine reg delete 'HKCU\Software\Wine' /v Version /f >/dev/null 2>&1
@@ -125,7 +116,6 @@ echo "== the window at 144 DPI"
     wineserver -k || true
 )
 
-expected_lines=$'Terminator byte not 0! At offset 48679\nAll done! 12 files dumped'
 wine build-win64/tests/make_sample_sou.exe "$(winpath "$work/monster.sou")"
 if [ -x build/tests/extract_driver ]; then
     mkdir "$work/out-linux"
@@ -173,7 +163,7 @@ for arch in "${arches[@]}"; do
         fifo) mkfifo "$links/out/2.wav" ;;
         esac
         status=0
-        timeout $((60 * wine_wait_factor)) wine "${build[$arch]}/tests/extract_driver.exe" \
+        timeout 60 wine "${build[$arch]}/tests/extract_driver.exe" \
             "$(winpath "$work/monster.sou")" "$(winpath "$links/out")" >/dev/null 2>"$work/err" || status=$?
         [ "$(cat "$links/file")" = keep ] && [ "$(ls "$links")" = $'file\nout' ] ||
             { echo "$kind: the run reached outside its folder: $(ls "$links")"; exit 1; }
@@ -220,15 +210,15 @@ wineserver -k || true
 
 source scripts/xvfb.sh
 # The probe only looks at the window from outside, so the x64 one serves
-# both programs: an x86 one would cost a minute a call under emulation.
+# both programs.
 probe=build-win64/tests/win_probe.exe
 # Waits for a visible window whose name matches, up to 30 s (times the wait
 # factor); prints its id.
-await() { x_await "$1" $((30 * wine_wait_factor)); }
+await() { x_await "$1" 30; }
 # Waits until the window's log holds N lines (default 1) that match; leaves
 # the log in $work/window-log.
 await_log() {
-    for _ in $(seq $((150 * wine_wait_factor))); do
+    for _ in $(seq 150); do
         wine "$probe" 2>/dev/null | tr -d '\r' >"$work/window-log" || true
         [ "$(grep -c "$1" "$work/window-log")" -ge "${2:-1}" ] && return 0
         sleep 0.2
@@ -382,3 +372,25 @@ for arch in "${arches[@]}"; do
         echo "started, run through both dialogs and read by a screen reader, it loaded no planted DLL: ok"
     )
 done
+
+if [ "$x86_in_guest" = yes ]; then
+    # What the guest compares its runs with, and where it leaves its
+    # screenshots: a folder of ours inside the project, which the guest sees
+    # read-only but for this one.
+    guest="$work/guest"
+    mkdir -p "$guest/in" "$guest/out"
+    cp "$work/monster.sou" "$guest/in/"
+    [ ! -d "$work/out-linux" ] || cp -r "$work/out-linux" "$guest/in/"
+    scripts/x86-guest.sh "$guest" scripts/x86-rows.sh /mnt/run/in /mnt/run/out
+    # SPEECH_X86_SHOTS=DIR: the guest's screenshots of the x86 window, as
+    # DIR/x86-window-winxp64.png and x86-window-win10.png.
+    if [ -n "${SPEECH_X86_SHOTS:-}" ]; then
+        scripts/deps.sh imagemagick >/dev/null
+        mkdir -p "$SPEECH_X86_SHOTS"
+        for version in winxp64 win10; do
+            eval "$(cat "$guest/out/window-$version.geometry")"
+            convert "xwd:$guest/out/window-$version.xwd" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage \
+                "$SPEECH_X86_SHOTS/x86-window-$version.png"
+        done
+    fi
+fi

@@ -8,19 +8,10 @@
 # title-bar glyphs are copied in; Xvfb runs no window manager, so Wine is
 # told to manage its own windows.
 
-# 32-bit programs run natively where the kernel runs 32-bit code. Where it
-# doesn't, qemu-user can run them: SPEECH_X86_EMULATION=1, as root, installs
-# qemu-user-static and registers it for i386 programs. That is not the
-# default, because 32-bit Wine is not sound under qemu-user 7.2: qemu keeps
-# one descriptor table for all of a process's threads, and Wine points %fs
-# at each thread's TEB through one TLS slot of it, rewritten for every new
-# thread; a thread that reloads %fs after another one started (an exception
-# being dispatched, a signal) goes on with the newest thread's TEB.
+# 32-bit programs run where the kernel runs 32-bit code; where it doesn't,
+# scripts/windows.sh runs them in an emulated x86-64 machine
+# (scripts/x86-guest.sh).
 #   wine_runs_x86      yes or no
-#   wine_emulated      yes when 32-bit code runs under emulation
-#   wine_wait_factor   how many times longer a wait for a program may be:
-#                      an emulated 32-bit Wine process takes about a minute
-#                      to start
 # Wine maps file names to the Unix side by the locale's character set: a
 # shell without a locale (no LANG, as cron or a fresh container has it)
 # would make names in other scripts unreachable.
@@ -33,30 +24,9 @@ if [ -z "${wine_runs_x86:-}" ]; then
 '\x00\x00\x00\x00\x00\x80\x04\x08\x00\x80\x04\x08\x5b\x00\x00\x00\x5b\x00\x00\x00\x05\x00\x00\x00\x00\x10\x00\x00'\
 '\x31\xdb\x31\xc0\x40\xcd\x80' >"$PWD/build-wine/bin/exit32"
     chmod +x "$PWD/build-wine/bin/exit32"
-    binfmt=/proc/sys/fs/binfmt_misc
-    wine_runs_x86=no wine_emulated=no
-    if "$PWD/build-wine/bin/exit32" 2>/dev/null; then
-        wine_runs_x86=yes
-        grep -qsx enabled "$binfmt/qemu-i386" && wine_emulated=yes
-    elif [ "${SPEECH_X86_EMULATION:-}" = 1 ] && [ "$(id -u)" -eq 0 ]; then
-        "$(dirname "${BASH_SOURCE[0]}")/deps.sh" qemu-user-static
-        [ -e "$binfmt/register" ] || mount -t binfmt_misc binfmt_misc "$binfmt" 2>/dev/null || true
-        # The i386 ELF executable's magic and mask, as binfmt-support has
-        # them; F opens the emulator now, so that it serves in any mount
-        # namespace and chroot.
-        [ -e "$binfmt/qemu-i386" ] || printf '%s' ':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386-static:F' \
-            >"$binfmt/register" 2>/dev/null || true
-        "$PWD/build-wine/bin/exit32" 2>/dev/null && wine_runs_x86=yes wine_emulated=yes
-    fi
-    if [ "$wine_emulated" = yes ] && [ "${SPEECH_X86_EMULATION:-}" != 1 ]; then
-        wine_runs_x86=no wine_emulated=no
-        echo "!! 32-bit code runs here only under qemu-user, where 32-bit Wine is not sound: x64 only"
-    elif [ "$wine_runs_x86" = no ]; then
-        echo "!! this machine runs no 32-bit code: x64 only (SPEECH_X86_EMULATION=1, as root, tries qemu-user)"
-    fi
-    wine_wait_factor=1
-    [ "$wine_emulated" = yes ] && wine_wait_factor=6
-    export wine_runs_x86 wine_emulated wine_wait_factor
+    wine_runs_x86=no
+    "$PWD/build-wine/bin/exit32" 2>/dev/null && wine_runs_x86=yes
+    export wine_runs_x86
 fi
 
 # Each program to the loader of its own width.

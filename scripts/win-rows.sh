@@ -1,0 +1,41 @@
+# Sourced by windows.sh and x86-rows.sh: what the Windows programs' rows
+# expect, wherever they run.
+#   every_system    the window's tests that run on each system it is made
+#                   for: the set-up, a run, the error box, and what screen
+#                   readers read
+#   systems         one row each: Wine's name for the system (XP is winxp64
+#                   in a 64-bit prefix), its major version, the tests to
+#                   run there
+#   expected_lines  the driver's output on the sample speech file
+every_system='Win32Window.OpensWithItsSetUp:Win32Window.ARunOnThisSystem*:Win32Window.ANameThatIsNoFile*'
+every_system+=':Win32Window.ScreenReaders*:*AccessibleTexts*'
+systems=(
+    "winxp64 5 $every_system:Win32Window.BelowMajorVersionSix*"
+    "win7 6 $every_system"
+    "win10 10 $every_system"
+)
+expected_lines=$'Terminator byte not 0! At offset 48679\nAll done! 12 files dumped'
+
+# gtest_summary FILE: a GoogleTest program's summary and what failed, from
+# its output in FILE: each failure's place and the line that says what.
+gtest_summary() {
+    tr -d '\r' <"$1" | awk '
+        said { print; said = 0; next }
+        /: Failure$/ { print; said = 1; next }
+        /^\[ *(PASSED|FAILED|SKIPPED) *\]|Which is|Value of|Actual/'
+}
+
+# window_row PROGRAM ARCH ROW: the window's tests of PROGRAM (win_ui_tests
+# of the build for ARCH) on the system of ROW, one of $systems; shows their
+# summary and what failed. The prefix tells programs the system's version.
+# Writes its output into $work/table-out.
+window_row() {
+    local program=$1 arch=$2 version major filter status=0
+    read -r version major filter <<<"$3"
+    echo "== the window, $arch, on $version"
+    wine reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d "$version" /f >/dev/null 2>&1
+    # The tests' own status, taken before anything filters their output.
+    wine "$program" --os-major="$major" --gtest_filter="$filter" >"$work/table-out" || status=$?
+    gtest_summary "$work/table-out"
+    [ "$status" -eq 0 ] || { echo "the window failed on $version ($arch): status $status"; return 1; }
+}

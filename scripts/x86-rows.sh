@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# The x86 Windows program's rows in the emulated x86-64 machine, where
+# windows.sh has x86-guest.sh run it: from the project's folder, read-only
+# there, with the x86 build (build-win32/) windows.sh made. A Wine process
+# start costs seconds under emulation, so each test program runs once, not
+# once per case.
+#   x86-rows.sh IN OUT
+# IN holds the sample speech file (monster.sou) and the Linux driver's
+# files for it (out-linux/); OUT takes the window's screenshots, at XP and
+# at 10 settings (window-winxp64.xwd, window-win10.xwd, and each one's
+# place on the screen in a .geometry file beside it).
+set -euo pipefail
+project=$(cd "$(dirname "$0")/.." && pwd)
+in=$1 out=$2
+export LC_ALL=C.UTF-8 HOME=/root
+# Wine's own folder of loaders goes into this writable one; the prefix is
+# the guest's saved one.
+work=$(mktemp -d)
+cd "$work"
+source "$project/scripts/wine-env.sh"
+# A program that faults ends at once rather than wait for a debugger.
+export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winedbg.exe=d"
+[ "$wine_runs_x86" = yes ] || { echo "x86-rows.sh: this machine runs no 32-bit code either"; exit 1; }
+source "$project/scripts/win-rows.sh"
+source "$project/scripts/xvfb.sh"
+build=$project/build-win32
+winpath() { winepath -w "$1" 2>/dev/null; }
+echo "== $(uname -m) guest, kernel $(uname -r), $(wine --version)"
+
+# The fault tests' small drives, as windows.sh maps them: T: takes 64 KiB;
+# R: is read-only, with one empty folder, out.
+mkdir "$work/full" "$work/ro"
+mount -t tmpfs -o size=64k tmpfs "$work/full"
+mount -t tmpfs -o size=64k tmpfs "$work/ro"
+mkdir "$work/ro/out"
+mount -o remount,ro "$work/ro"
+ln -sfn "$work/full" "$WINEPREFIX/dosdevices/t:"
+ln -sfn "$work/ro" "$WINEPREFIX/dosdevices/r:"
+export SPEECH_TEST_FULL_DRIVE=T: SPEECH_TEST_READONLY_DRIVE=R:
+
+echo "== core_tests.exe (x86)"
+status=0
+wine "$build/tests/core_tests.exe" >"$work/core-out" || status=$?
+gtest_summary "$work/core-out"
+[ "$status" -eq 0 ] || { tr -d '\r' <"$work/core-out" | tail -20; echo "core_tests.exe failed: status $status"; exit 1; }
+
+# Once whole, at Windows 10's settings, where the folder comes from the
+# item dialog; then at XP's, where it comes from the browse dialog and the
+# button is a plain one.
+echo "== win_ui_tests.exe (x86), on win10"
+wine reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d win10 /f >/dev/null 2>&1
+status=0
+wine "$build/tests/win_ui_tests.exe" >"$work/ui-out" || status=$?
+gtest_summary "$work/ui-out"
+[ "$status" -eq 0 ] || { tr -d '\r' <"$work/ui-out" | tail -20; echo "win_ui_tests.exe failed: status $status"; exit 1; }
+for row in "${systems[@]}"; do
+    [[ $row == winxp64\ * ]] && window_row "$build/tests/win_ui_tests.exe" x86 "$row"
+done
+wine reg delete 'HKCU\Software\Wine' /v Version /f >/dev/null 2>&1 || true
+
+echo "== extract_driver.exe (x86)"
+mkdir "$work/out"
+wine "$build/tests/extract_driver.exe" "$(winpath "$in/monster.sou")" "$(winpath "$work/out")" |
+    tr -d '\r' | diff -u <(printf '%s\n' "$expected_lines") -
+[ "$(ls "$work/out" | wc -l)" -eq 12 ] || { echo "expected 12 WAVE files"; exit 1; }
+if [ -d "$in/out-linux" ]; then
+    for f in "$in"/out-linux/*.wav; do
+        cmp "$f" "$work/out/${f##*/}" || { echo "its ${f##*/} is not the Linux driver's"; exit 1; }
+    done
+    echo "its 12 files are the Linux driver's, byte for byte"
+fi
+status=0
+wine "$build/tests/extract_driver.exe" "$(winpath "$in/missing.sou")" "$(winpath "$work/out")" \
+    2>"$work/err" >/dev/null || status=$?
+[ "$status" -eq 1 ] && grep -q '^Cannot open file "[A-Z]:\\.*missing.sou"\. ' "$work/err" || {
+    echo "missing source: status $status, $(cat "$work/err")"
+    exit 1
+}
+echo "a missing source ends with status 1 and says so: ok"
+
+# The program's window as a person sees it, at each system's settings.
+for version in winxp64 win10; do
+    wine reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d "$version" /f >/dev/null 2>&1
+    wine "$build/ui/win32/speech-extractor.exe" >/dev/null 2>&1 &
+    app=$!
+    main=$(x_await "$x_main_window" 120)
+    # Time to paint; the picture is for a person to look at.
+    sleep 2
+    xdotool getwindowgeometry --shell "$main" >"$out/window-$version.geometry"
+    xwd -root -silent -out "$out/window-$version.xwd"
+    wineserver -k || true
+    wait "$app" || true
+done
+wine reg delete 'HKCU\Software\Wine' /v Version /f >/dev/null 2>&1 || true
+echo "The x86 rows passed in the emulated machine: ok"
