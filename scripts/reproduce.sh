@@ -1,19 +1,19 @@
 #!/usr/bin/env bash
 # Checks that the packages are reproducible: builds them once more from a
-# fresh clone of this commit and compares every package with the one in
-# dist/ byte for byte. The second clone differs from this tree in all that
-# must not matter: it lies on another kind of file system (a tmpfs when this
-# tree is on a disk, a disk when it is on a tmpfs), at a path of another
-# depth, is checked out with umask 077 (so its sources have other modes) and
-# is built later. A difference names the package, and diffoscope shows
-# where in it the bytes differ.
-# Then once more from a tree of the commit without its history (git
-# archive, as a release tarball is), whose SHA256SUMS must be the same.
+# second tree of this commit and compares every package with the one in
+# dist/ byte for byte. The second tree differs from this one in all that
+# must not matter: it has no history (git archive, as a release tarball
+# gives it, so the packages' date is the changelog's, not the history's),
+# lies on another kind of file system (a tmpfs when this tree is on a disk,
+# a disk when it is on a tmpfs), at a path of another depth, is unpacked
+# with umask 077 (so its sources have other modes) and is built later. A
+# difference names the package, and diffoscope shows where in it the bytes
+# differ.
 #   scripts/reproduce.sh        (builds dist/ first unless it holds this commit's packages)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-# git for the clones, whose history it reads.
+# git for the tree, which it reads from the history.
 scripts/deps.sh diffoscope-minimal git
 
 # dist/ is taken as it is only when package.sh made it from this very
@@ -52,43 +52,25 @@ else
         fi
     fi
 fi
-clone="$other/a/second/clone"
-(umask 077 && git -c init.defaultBranch=main clone -q --no-local "$root" "$clone" && git -C "$clone" checkout -q "$(git rev-parse HEAD)")
-echo "== the packages again, in $clone ($(fs_type "$clone"); this tree: $(fs_type "$root")), checked out with umask 077"
-(cd "$clone" && scripts/package.sh --no-checks >"$other/log" 2>&1) || {
+tree="$other/a/second/tree"
+mkdir -p "$tree"
+(umask 077 && git archive --format=tar HEAD | tar -x --no-same-permissions -C "$tree")
+echo "== the packages again, from a tree without history in $tree ($(fs_type "$tree"); this tree: $(fs_type "$root")), unpacked with umask 077"
+(cd "$tree" && scripts/package.sh --no-checks >"$other/log" 2>&1) || {
     tail -30 "$other/log"
     exit 1
 }
-
 status=0
 for package in dist/*.deb dist/*.zip dist/SHA256SUMS; do
     name=$(basename "$package")
-    if cmp -s "$package" "$clone/dist/$name"; then
+    if cmp -s "$package" "$tree/dist/$name"; then
         echo "$name: identical"
         continue
     fi
     status=1
     # diffoscope names the member and the entry that differ, and how.
     echo "$name: differs:"
-    diffoscope --text - "$package" "$clone/dist/$name" | head -40 || true
+    diffoscope --text - "$package" "$tree/dist/$name" | head -40 || true
 done
 [ $status -eq 0 ] || exit $status
 echo "the packages are reproducible: ok"
-
-# A tree of this commit without its history, as a release tarball gives
-# it, makes the same packages: their date is the changelog's, not the
-# history's.
-tree="$other/tree"
-mkdir "$tree"
-git archive --format=tar HEAD | tar -x -C "$tree"
-echo "== the packages again, from a tree without history (git archive), in $tree"
-(cd "$tree" && scripts/package.sh --no-checks >"$other/log" 2>&1) || {
-    tail -30 "$other/log"
-    exit 1
-}
-if ! cmp -s dist/SHA256SUMS "$tree/dist/SHA256SUMS"; then
-    echo "the tree without history made other packages:"
-    diff dist/SHA256SUMS "$tree/dist/SHA256SUMS" || true
-    exit 1
-fi
-echo "a tree without history makes the same packages: ok"
