@@ -17,6 +17,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export LC_ALL=C.UTF-8
+# mke2fs, where a user's PATH lacks the system's folders.
+export PATH="$PATH:/usr/sbin:/sbin"
 root=$PWD
 run_dir=$(realpath -e -- "$1")
 script=$2
@@ -27,7 +29,8 @@ fail() {
     echo "x86-guest.sh: $*" >&2
     exit 1
 }
-scripts/deps.sh debvm mmdebstrap qemu-system-x86 e2fsprogs >/dev/null || fail "debvm and qemu can't be installed"
+scripts/deps.sh debvm mmdebstrap qemu-system-x86 e2fsprogs fakeroot >/dev/null ||
+    fail "debvm and qemu can't be installed"
 
 if [ "$(id -u)" -eq 0 ]; then
     cache=/var/cache/speech-extractor
@@ -100,9 +103,14 @@ if [ ! -f "$image" ] || [ "$(cat "$image.recipe")" != "$recipe_sum" ]; then
     }
     rm -f "$agent_file" "$unit_file"
     mkdir "$image.tree"
+    # The system's files keep their owners and device nodes through the
+    # unpacking: as root they are real, else fakeroot keeps them for mke2fs.
+    as_owner=()
+    [ "$(id -u)" -eq 0 ] || as_owner=(fakeroot)
     # The label debvm-run boots by and the guest's fstab names.
-    tar -x --numeric-owner --same-permissions --xattrs --xattrs-include='*' -f "$image.tar" -C "$image.tree" &&
-        mke2fs -q -t ext4 -L debvm -d "$image.tree" -F "$image.new" 6G >>"$image.log" 2>&1 || {
+    "${as_owner[@]}" sh -c 'tar -x --numeric-owner --same-permissions --xattrs --xattrs-include="*" -f "$1" -C "$2" &&
+        mke2fs -q -t ext4 -L debvm -d "$2" -F "$3" 6G' sh "$image.tar" "$image.tree" "$image.new" \
+        >>"$image.log" 2>&1 || {
         rm -rf "$image.tree" "$image.tar" "$image.new"
         fail "mke2fs could not make the image (log: $image.log)"
     }
