@@ -59,7 +59,8 @@ if [ "$x86_in_guest" = yes ]; then
 elif [ "$wine_runs_x86" = yes ]; then
     echo "== the x86 rows: natively"
 fi
-[ "$wine_runs_x86" = yes ] || ctest --test-dir build-win32 -R imports --output-on-failure
+# The x86 build's imports, where its tests don't run here.
+[[ " ${arches[*]} " == *" x86 "* ]] || ctest --test-dir build-win32 -R imports --output-on-failure
 
 work=$(mktemp -d "$root/build-wine/run.XXXXXX")
 mounts=()
