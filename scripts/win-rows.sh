@@ -7,6 +7,7 @@
 #                   in a 64-bit prefix), its major version, the tests to
 #                   run there
 #   expected_lines  the driver's output on the sample speech file
+# and the helpers below.
 every_system='Win32Window.OpensWithItsSetUp:Win32Window.ARunOnThisSystem*:Win32Window.ANameThatIsNoFile*'
 every_system+=':Win32Window.ScreenReaders*:*AccessibleTexts*'
 systems=(
@@ -15,6 +16,26 @@ systems=(
     "win10 10 $every_system"
 )
 expected_lines=$'Terminator byte not 0! At offset 48679\nAll done! 12 files dumped'
+
+# fault_drives: the fault tests' small drives, in $work: T: takes 64 KiB;
+# R: is read-only, with one empty folder, out. Where mounting isn't allowed
+# the tests that need them skip. Its mounts go into $mounts.
+fault_drives() {
+    mkdir "$work/full" "$work/ro"
+    if mount -t tmpfs -o size=64k tmpfs "$work/full" 2>/dev/null; then
+        mounts+=("$work/full")
+        ln -sfn "$work/full" "$WINEPREFIX/dosdevices/t:"
+        export SPEECH_TEST_FULL_DRIVE=T:
+    fi
+    if mount -t tmpfs -o size=64k tmpfs "$work/ro" 2>/dev/null; then
+        mounts+=("$work/ro")
+        mkdir "$work/ro/out"
+        mount -o remount,ro "$work/ro"
+        ln -sfn "$work/ro" "$WINEPREFIX/dosdevices/r:"
+        export SPEECH_TEST_READONLY_DRIVE=R:
+    fi
+    [ ${#mounts[@]} -eq 2 ] || echo "!! mounting not allowed here: the full-disk and read-only tests skip"
+}
 
 # gtest_summary FILE: a GoogleTest program's summary and what failed, from
 # its output in FILE: each failure's place and the line that says what.

@@ -74,23 +74,8 @@ cleanup() {
 trap cleanup EXIT
 winpath() { winepath -w "$1" 2>/dev/null; }
 
-# Small drives for the fault tests: T: takes 64 KiB; R: is read-only, with
-# one empty folder, out.
-# Where mounting isn't allowed the tests that need them skip.
-mkdir "$work/full" "$work/ro"
-if mount -t tmpfs -o size=64k tmpfs "$work/full" 2>/dev/null; then
-    mounts+=("$work/full")
-    ln -sfn "$work/full" "$WINEPREFIX/dosdevices/t:"
-    export SPEECH_TEST_FULL_DRIVE=T:
-fi
-if mount -t tmpfs -o size=64k tmpfs "$work/ro" 2>/dev/null; then
-    mounts+=("$work/ro")
-    mkdir "$work/ro/out"
-    mount -o remount,ro "$work/ro"
-    ln -sfn "$work/ro" "$WINEPREFIX/dosdevices/r:"
-    export SPEECH_TEST_READONLY_DRIVE=R:
-fi
-[ ${#mounts[@]} -eq 2 ] || echo "!! mounting not allowed here: the full-disk and read-only tests skip"
+source scripts/win-rows.sh
+fault_drives
 
 for arch in "${arches[@]}"; do
     echo "== tests $arch"
@@ -98,7 +83,6 @@ for arch in "${arches[@]}"; do
 done
 
 # The window on each system it is made for.
-source scripts/win-rows.sh
 for arch in "${arches[@]}"; do
     for row in "${systems[@]}"; do
         window_row "${build[$arch]}/tests/win_ui_tests.exe" "$arch" "$row"

@@ -27,16 +27,9 @@ build=$project/build-win32
 winpath() { winepath -w "$1" 2>/dev/null; }
 echo "== $(uname -m) guest, kernel $(uname -r), $(wine --version)"
 
-# The fault tests' small drives, as windows.sh maps them: T: takes 64 KiB;
-# R: is read-only, with one empty folder, out.
-mkdir "$work/full" "$work/ro"
-mount -t tmpfs -o size=64k tmpfs "$work/full"
-mount -t tmpfs -o size=64k tmpfs "$work/ro"
-mkdir "$work/ro/out"
-mount -o remount,ro "$work/ro"
-ln -sfn "$work/full" "$WINEPREFIX/dosdevices/t:"
-ln -sfn "$work/ro" "$WINEPREFIX/dosdevices/r:"
-export SPEECH_TEST_FULL_DRIVE=T: SPEECH_TEST_READONLY_DRIVE=R:
+# The guest ends with its mounts.
+mounts=()
+fault_drives
 
 echo "== core_tests.exe (x86)"
 status=0
