@@ -46,17 +46,37 @@ gtest_summary() {
         /^\[ *(PASSED|FAILED|SKIPPED) *\]|Which is|Value of|Actual/'
 }
 
+# set_system VERSION: the system the prefix tells programs it is, by Wine's
+# name for it; with no VERSION, the prefix's own.
+set_system() {
+    if [ -n "${1:-}" ]; then
+        wine reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d "$1" /f >/dev/null 2>&1
+    else
+        wine reg delete 'HKCU\Software\Wine' /v Version /f >/dev/null 2>&1 || true
+    fi
+}
+
+# gtest_run WHAT OUTPUT PROGRAM [ARG...]: runs the GoogleTest PROGRAM once
+# under Wine, its output into OUTPUT; shows its summary and what failed,
+# and fails, saying WHAT failed, with the tests' own status.
+gtest_run() {
+    local what=$1 output=$2 status=0
+    shift 2
+    # The tests' own status, taken before anything filters their output.
+    wine "$@" >"$output" || status=$?
+    gtest_summary "$output"
+    [ "$status" -eq 0 ] || { echo "$what failed: status $status"; return 1; }
+}
+
 # window_row PROGRAM ARCH ROW: the window's tests of PROGRAM (win_ui_tests
 # of the build for ARCH) on the system of ROW, one of $systems; shows their
 # summary and what failed. The prefix tells programs the system's version.
 # Writes its output into $work/table-out.
 window_row() {
-    local program=$1 arch=$2 version major filter status=0
+    local program=$1 arch=$2 version major filter
     read -r version major filter <<<"$3"
     echo "== the window, $arch, on $version"
-    wine reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d "$version" /f >/dev/null 2>&1
-    # The tests' own status, taken before anything filters their output.
-    wine "$program" --os-major="$major" --gtest_filter="$filter" >"$work/table-out" || status=$?
-    gtest_summary "$work/table-out"
-    [ "$status" -eq 0 ] || { echo "the window failed on $version ($arch): status $status"; return 1; }
+    set_system "$version"
+    gtest_run "the window on $version ($arch)" "$work/table-out" \
+        "$program" --os-major="$major" --gtest_filter="$filter"
 }

@@ -39,7 +39,8 @@ for arch in x64 x86; do
 done
 
 # The prefix's own system, whatever version a run cut short left set.
-wine reg delete 'HKCU\Software\Wine' /v Version /f >/dev/null 2>&1 || true
+source scripts/win-rows.sh
+set_system
 # Each program goes to the loader of its width, Wine's tools to the 64-bit one.
 for row in "build-win64/ui/win32/speech-extractor.exe /usr/lib/wine/wine64" \
     "build-win32/ui/win32/speech-extractor.exe /usr/lib/wine/wine" "winepath /usr/lib/wine/wine64"; do
@@ -74,7 +75,6 @@ cleanup() {
 trap cleanup EXIT
 winpath() { winepath -w "$1" 2>/dev/null; }
 
-source scripts/win-rows.sh
 fault_drives
 
 for arch in "${arches[@]}"; do
@@ -88,7 +88,7 @@ for arch in "${arches[@]}"; do
         window_row "${build[$arch]}/tests/win_ui_tests.exe" "$arch" "$row"
     done
 done
-wine reg delete 'HKCU\Software\Wine' /v Version /f >/dev/null 2>&1
+set_system
 
 echo "== the window at 144 DPI"
 (
@@ -267,7 +267,7 @@ for arch in "${arches[@]}"; do
     (
         export WINEPREFIX="$work/prefix-$arch"
         source scripts/wine-env.sh
-        wine reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d winxp64 /f >/dev/null 2>&1
+        set_system winxp64
         # The desktop's folder, the browse dialog's root, is a folder of the
         # prefix's own rather than a link to the home folder.
         desktop="$WINEPREFIX/drive_c/users/$(id -un)/Desktop"

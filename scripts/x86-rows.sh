@@ -32,24 +32,18 @@ mounts=()
 fault_drives
 
 echo "== core_tests.exe (x86)"
-status=0
-wine "$build/tests/core_tests.exe" >"$work/core-out" || status=$?
-gtest_summary "$work/core-out"
-[ "$status" -eq 0 ] || { tr -d '\r' <"$work/core-out" | tail -20; echo "core_tests.exe failed: status $status"; exit 1; }
+gtest_run core_tests.exe "$work/core-out" "$build/tests/core_tests.exe"
 
 # Once whole, at Windows 10's settings, where the folder comes from the
 # item dialog; then at XP's, where it comes from the browse dialog and the
 # button is a plain one.
 echo "== win_ui_tests.exe (x86), on win10"
-wine reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d win10 /f >/dev/null 2>&1
-status=0
-wine "$build/tests/win_ui_tests.exe" >"$work/ui-out" || status=$?
-gtest_summary "$work/ui-out"
-[ "$status" -eq 0 ] || { tr -d '\r' <"$work/ui-out" | tail -20; echo "win_ui_tests.exe failed: status $status"; exit 1; }
+set_system win10
+gtest_run win_ui_tests.exe "$work/ui-out" "$build/tests/win_ui_tests.exe"
 for row in "${systems[@]}"; do
     [[ $row == winxp64\ * ]] && window_row "$build/tests/win_ui_tests.exe" x86 "$row"
 done
-wine reg delete 'HKCU\Software\Wine' /v Version /f >/dev/null 2>&1 || true
+set_system
 
 echo "== extract_driver.exe (x86)"
 mkdir "$work/out"
@@ -73,7 +67,7 @@ echo "a missing source ends with status 1 and says so: ok"
 
 # The program's window as a person sees it, at each system's settings.
 for version in winxp64 win10; do
-    wine reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d "$version" /f >/dev/null 2>&1
+    set_system "$version"
     wine "$build/ui/win32/speech-extractor.exe" >/dev/null 2>&1 &
     app=$!
     main=$(x_await "$x_main_window" 120)
@@ -84,5 +78,5 @@ for version in winxp64 win10; do
     wineserver -k || true
     wait "$app" || true
 done
-wine reg delete 'HKCU\Software\Wine' /v Version /f >/dev/null 2>&1 || true
+set_system
 echo "The x86 rows passed in the emulated machine: ok"
