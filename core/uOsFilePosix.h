@@ -5,6 +5,7 @@
 // second guard, the identity check, work on a file system whose locks
 // don't hold.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -16,6 +17,7 @@ struct TPosixCalls {
     int (*Stat)(const char* Path, struct stat* Info);  // follows a link
     int (*Lstat)(const char* Path, struct stat* Info); // doesn't
     int (*Flock)(int Fd, int Operation);
+    int (*Fcntl)(int Fd, int Command, struct flock* Lock); // asks a record lock
     int (*Unlink)(const char* Path);
     int (*Close)(int Fd);
 };

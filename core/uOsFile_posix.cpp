@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,7 @@ TPosixCalls PosixCalls = {
     ::stat,
     ::lstat,
     ::flock,
+    [](int Fd, int Command, struct flock* Lock) { return ::fcntl(Fd, Command, Lock); },
     ::unlink,
     ::close,
 };
@@ -61,8 +63,8 @@ bool Lock(int Fd, int How, int& Error)
 using TIdentity = std::pair<dev_t, ino_t>;
 
 std::mutex OpenFilesGuard;
-// By descriptor; a file being written is asked its identity only when a
-// create finds a name taken, which keeps the common create to two calls.
+// By descriptor; the identity of one the system wouldn't tell is asked
+// again when a create finds a name taken.
 std::map<int, std::optional<TIdentity>>& OpenFiles()
 {
     static std::map<int, std::optional<TIdentity>> Files;
@@ -102,14 +104,119 @@ bool UnlinkName(const char* Name, int& Error)
     return false;
 }
 
-// Removes the name in the way, itself and not what a link leads to. A
-// name whose file is in use is refused as busy, judged by the file it leads
-// to, as Windows judges it: the name's own regular file, or the regular file
-// a symbolic link leads to, that another holds locked (another instance
-// writing it, or reading it as its speech file). That file is locked first
-// and held locked until the name is gone, so another instance that comes
-// for the name meanwhile finds it held. Only a regular file is opened: a
-// device or a FIFO never is. Error is what to refuse the name with.
+// Removes the name only while it is still what was looked at (Seen): a
+// name taken again in between is refused, not removed.
+bool UnlinkSeen(const char* Name, const struct stat& Seen, int& Error)
+{
+    struct stat Now;
+    if (PosixCalls.Lstat(Name, &Now) != 0) {
+        if (errno == ENOENT)
+            return true; // gone already
+        Error = errno;
+        return false;
+    }
+    if (!SameFile(Now, Seen)) {
+        Error = EEXIST;
+        return false;
+    }
+    return UnlinkName(Name, Error);
+}
+
+// Closes a descriptor when it goes.
+class TDescriptor {
+public:
+    explicit TDescriptor(int Fd = -1) : FFd(Fd) {}
+    ~TDescriptor() { Reset(-1); }
+    TDescriptor(const TDescriptor&) = delete;
+    TDescriptor& operator=(const TDescriptor&) = delete;
+    int Get() const { return FFd; }
+    void Reset(int Fd)
+    {
+        if (FFd >= 0)
+            PosixCalls.Close(FFd);
+        FFd = Fd;
+    }
+
+private:
+    int FFd;
+};
+
+// The lock on the folder that holds Name, for as long as this lives. Every
+// run of this program replaces a name in the way only while it holds it,
+// so two runs writing into one folder take turns at looking, asking,
+// removing and creating, and neither removes a file the other has made. A
+// folder that can't be opened for reading (one the user may only write
+// into) or a file system without locks is used without it.
+class TFolderLock {
+public:
+    explicit TFolderLock(const std::string& Name)
+    {
+        const size_t Slash = Name.rfind('/');
+        const std::string Folder = Slash == std::string::npos ? "." : Slash == 0 ? "/" : Name.substr(0, Slash);
+        FFolder.Reset(PosixCalls.Open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+        if (FFolder.Get() < 0) {
+            if (errno != EACCES && errno != EPERM)
+                FError = errno;
+            return;
+        }
+        // Waited for: the other run holds it only for a few calls.
+        while (PosixCalls.Flock(FFolder.Get(), LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    // The system's code when the folder can't be asked at all, else 0.
+    int Error() const { return FError; }
+
+private:
+    TDescriptor FFolder;
+    int FError = 0;
+};
+
+// 0 once the exclusive lock is held, else the system's code: EWOULDBLOCK
+// while another holds a lock of flock's kind on the file.
+int TryLock(int Fd)
+{
+    int Result;
+    do {
+        Result = PosixCalls.Flock(Fd, LOCK_EX | LOCK_NB);
+    } while (Result != 0 && errno == EINTR);
+    return Result == 0 ? 0 : errno;
+}
+
+// Whether another holds a record lock on any part of the file: a POSIX
+// one (fcntl's F_SETLK) or one of an open file description. Only asked,
+// none taken. A kernel without description locks is asked for the POSIX
+// ones; a file system without locks has none.
+bool RecordLocked(int Fd)
+{
+    struct flock Asked = {};
+    Asked.l_type = F_WRLCK; // in conflict with any lock of another, reading or writing
+    Asked.l_whence = SEEK_SET;
+    if (PosixCalls.Fcntl(Fd, F_OFD_GETLK, &Asked) != 0) {
+        if (errno != EINVAL)
+            return false;
+        Asked = {};
+        Asked.l_type = F_WRLCK;
+        Asked.l_whence = SEEK_SET;
+        if (PosixCalls.Fcntl(Fd, F_GETLK, &Asked) != 0)
+            return false;
+    }
+    return Asked.l_type != F_UNLCK;
+}
+
+// Removes the name in the way, itself and not what a link leads to; called
+// with the folder's lock held. A name whose file is in use is refused as
+// busy, judged by the file it leads to, as Windows judges it: the name's
+// own regular file, or the regular file a symbolic link leads to, that
+// another holds locked (another instance writing it, or reading it as its
+// speech file), with a lock of flock's kind or a record lock. That file is
+// locked first and held locked until the name is gone, so another that
+// comes for it meanwhile finds it held. Only a regular file is opened: the
+// name is first taken as a path (which opens nothing, not even a FIFO or a
+// device), and the file opened again through it only once it is known to
+// be a regular one. It is opened for reading, which neither breaks
+// another's lease nor tells a watcher it was written; for writing only
+// where that alone can hold the lock (NFS) or the file may be written but
+// not read. Error is what to refuse the name with.
 bool RemoveInTheWay(const char* Name, int& Error)
 {
     struct stat Own;
@@ -120,54 +227,111 @@ bool RemoveInTheWay(const char* Name, int& Error)
         return false;
     }
     const bool Link = S_ISLNK(Own.st_mode);
+    if (!Link && !S_ISREG(Own.st_mode))
+        return UnlinkSeen(Name, Own, Error); // a FIFO, a socket, a device: never opened
     // The file to ask: the name's own, or what the link leads to.
-    struct stat Asked = Own;
-    if (Link && PosixCalls.Stat(Name, &Asked) != 0) {
-        if (errno != ENOENT && errno != ELOOP && errno != ENOTDIR) {
-            Error = errno;
-            return false;
-        }
-        return UnlinkName(Name, Error); // a link that leads nowhere
-    }
-    if (!S_ISREG(Asked.st_mode))
-        return UnlinkName(Name, Error);
-    // Open for writing where it may be, since an exclusive lock on NFS needs
-    // that; for reading where not. Opened either way, nothing is written.
-    const int Probe = O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (Link ? 0 : O_NOFOLLOW);
-    int Fd = PosixCalls.Open(Name, O_RDWR | Probe, 0);
-    if (Fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY))
-        Fd = PosixCalls.Open(Name, O_RDONLY | Probe, 0);
-    if (Fd < 0) {
-        // A file this process may not read can't be asked; it is replaced
-        // as a name, as one that vanished or became a link in between is.
-        if (errno == EACCES || errno == EPERM || errno == ENOENT || errno == ELOOP)
-            return UnlinkName(Name, Error);
+    const TDescriptor Path(PosixCalls.Open(Name, O_PATH | O_CLOEXEC | (Link ? 0 : O_NOFOLLOW), 0));
+    if (Path.Get() < 0) {
+        if (Link && (errno == ENOENT || errno == ELOOP || errno == ENOTDIR))
+            return UnlinkSeen(Name, Own, Error); // a link that leads nowhere
+        if (!Link && errno == ENOENT)
+            return true;
         Error = errno;
         return false;
     }
-    struct stat Opened, Now;
-    bool Removed = false;
-    if (PosixCalls.Fstat(Fd, &Opened) != 0) {
+    struct stat Asked;
+    if (PosixCalls.Fstat(Path.Get(), &Asked) != 0) {
         Error = errno;
-    } else if (!S_ISREG(Opened.st_mode) || !SameFile(Opened, Asked)) {
+        return false;
+    }
+    if (!Link && !SameFile(Asked, Own)) {
         Error = EEXIST; // the name taken again in between
-    } else if (Lock(Fd, LOCK_EX, Error)) {
-        // Held now: the name must still be the one asked, else it is
-        // another's.
-        if (PosixCalls.Lstat(Name, &Now) != 0) {
-            if (errno == ENOENT)
-                Removed = true;
-            else
-                Error = errno;
-        } else if (!SameFile(Now, Own)) {
-            Error = EEXIST;
-        } else {
-            Removed = UnlinkName(Name, Error);
+        return false;
+    }
+    if (!S_ISREG(Asked.st_mode))
+        return UnlinkSeen(Name, Own, Error); // a link to a FIFO, a device, a folder
+    if (IsOpen(Asked)) {
+        Error = EBUSY;
+        return false;
+    }
+    const std::string Again = "/proc/self/fd/" + std::to_string(Path.Get());
+    const auto Reopen = [&](int Access) {
+        return PosixCalls.Open(Again.c_str(), Access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+    };
+    bool Writing = false;
+    TDescriptor Fd(Reopen(O_RDONLY));
+    if (Fd.Get() < 0 && (errno == EACCES || errno == EPERM)) {
+        Writing = true;
+        Fd.Reset(Reopen(O_WRONLY));
+    }
+    if (Fd.Get() < 0) {
+        // A file this process may neither read nor write can't be asked;
+        // it is replaced as a name. One another holds a lease on for
+        // writing is in use.
+        if (errno == EACCES || errno == EPERM)
+            return UnlinkSeen(Name, Own, Error);
+        Error = errno == EWOULDBLOCK ? EBUSY : errno;
+        return false;
+    }
+    int Refused = TryLock(Fd.Get());
+    if (Refused == EBADF && !Writing) {
+        // NFS grants an exclusive lock only to a descriptor open for writing.
+        const int Writable = Reopen(O_RDWR);
+        if (Writable >= 0) {
+            Fd.Reset(Writable);
+            Refused = TryLock(Fd.Get());
         }
     }
-    // The lock goes with the descriptor, once the name is gone.
-    PosixCalls.Close(Fd);
-    return Removed;
+    // Any other failure: a file system without locks shares as it can.
+    if (Refused == EWOULDBLOCK || RecordLocked(Fd.Get())) {
+        Error = EBUSY;
+        return false;
+    }
+    // Held now (the lock goes with the descriptor, once the name is gone):
+    // the name must still be the one asked, else it is another's.
+    return UnlinkSeen(Name, Own, Error);
+}
+
+// A file made anew under Name and locked, or -1 with the system's code in
+// Error. FolderHeld: the caller holds the folder's lock already.
+int MakeNew(const std::string& Name, bool FolderHeld, int& Error)
+{
+    const int Fd = PosixCalls.Open(Name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (Fd < 0) {
+        Error = errno;
+        return -1;
+    }
+    // Held while it is written: no one reads a file half made.
+    if (!Lock(Fd, LOCK_EX, Error)) {
+        // Ours, and empty, but another holds it: it may be about to
+        // replace it, and then the name leads to its file. Removed only
+        // while the name still leads to ours, under the folder's lock, so
+        // the other's file is never the one removed.
+        struct stat Made;
+        if (PosixCalls.Fstat(Fd, &Made) == 0) {
+            std::optional<TFolderLock> Folder;
+            if (!FolderHeld)
+                Folder.emplace(Name);
+            if (int Ignored = 0; !Folder || Folder->Error() == 0)
+                UnlinkSeen(Name.c_str(), Made, Ignored);
+        }
+        PosixCalls.Close(Fd);
+        return -1;
+    }
+    // Another run may have taken the file for a name in the way before it
+    // was locked here, and replaced it: then it has no name left, and the
+    // name is the other's.
+    std::optional<TIdentity> Identity;
+    if (struct stat Made; PosixCalls.Fstat(Fd, &Made) == 0) {
+        if (Made.st_nlink == 0) {
+            PosixCalls.Close(Fd);
+            Error = EEXIST;
+            return -1;
+        }
+        Identity = TIdentity(Made.st_dev, Made.st_ino);
+    }
+    NoteOpen(Fd, Identity);
+    return Fd;
 }
 
 void ForgetOpen(int Fd)
@@ -209,42 +373,30 @@ TOpenResult Create(const String& FileName)
     // device) is removed as a name, and the file is made in its place.
     // Neither open follows a symbolic link, so a name taken again in
     // between is refused, not followed.
-    for (int Attempt = 0;; ++Attempt) {
-        const int Fd = PosixCalls.Open(Name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (Fd >= 0) {
-            // Held while it is written: no one reads a file half made.
-            int Error = 0;
-            if (!Lock(Fd, LOCK_EX, Error)) {
-                // Ours, and empty, but another holds it: it may be about to
-                // replace it, and then the name leads to its file. Removed
-                // only while the name still leads to ours.
-                struct stat Made, Now;
-                if (PosixCalls.Fstat(Fd, &Made) == 0 && PosixCalls.Lstat(Name.c_str(), &Now) == 0 &&
-                    SameFile(Made, Now))
-                    PosixCalls.Unlink(Name.c_str());
-                PosixCalls.Close(Fd);
-                return Failed(Error);
-            }
-            NoteOpen(Fd, std::nullopt);
-            return {Fd, true, 0};
-        }
-        if (errno != EEXIST || Attempt > 0)
+    int Error = 0;
+    if (const int Fd = MakeNew(Name, false, Error); Fd >= 0)
+        return {Fd, true, 0};
+    if (Error != EEXIST)
+        return Failed(Error);
+    const TFolderLock Folder(Name);
+    if (Folder.Error() != 0)
+        return Failed(Folder.Error());
+    // A file this process has open (the speech file being read, a file
+    // being written), by its own name or through a link of either kind,
+    // stays as it is: refused as a file in use. A name that can't be told
+    // from one is left alone too, unless it is a link that leads nowhere.
+    struct stat Info;
+    if (PosixCalls.Stat(Name.c_str(), &Info) != 0) {
+        if (errno != ENOENT && errno != ELOOP && errno != ENOTDIR)
             return Failed(errno);
-        // A file this process has open (the speech file being read, a file
-        // being written), by its own name or through a link of either
-        // kind, stays as it is: refused as a file in use. A name that
-        // can't be told from one is left alone too, unless it is a link
-        // that leads nowhere.
-        struct stat Info;
-        if (PosixCalls.Stat(Name.c_str(), &Info) != 0) {
-            if (errno != ENOENT && errno != ELOOP && errno != ENOTDIR)
-                return Failed(errno);
-        } else if (IsOpen(Info)) {
-            return Failed(EBUSY);
-        }
-        if (int Error = 0; !RemoveInTheWay(Name.c_str(), Error))
-            return Failed(Error);
+    } else if (IsOpen(Info)) {
+        return Failed(EBUSY);
     }
+    if (!RemoveInTheWay(Name.c_str(), Error))
+        return Failed(Error);
+    if (const int Fd = MakeNew(Name, true, Error); Fd >= 0)
+        return {Fd, true, 0};
+    return Failed(Error);
 }
 
 int32_t ReadAt(THandle Handle, void* Buffer, int32_t Count, int64_t Offset)

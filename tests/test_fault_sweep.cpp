@@ -435,7 +435,7 @@ void SweepOneFile(bool CutShort)
 
 namespace {
 
-enum class TPosixCall { Open, Fstat, Stat, Lstat, Flock, Unlink, Close };
+enum class TPosixCall { Open, Fstat, Stat, Lstat, Flock, Fcntl, Unlink, Close };
 
 const char* NameOf(TPosixCall Call)
 {
@@ -450,6 +450,8 @@ const char* NameOf(TPosixCall Call)
         return "lstat";
     case TPosixCall::Flock:
         return "flock";
+    case TPosixCall::Fcntl:
+        return "fcntl";
     case TPosixCall::Unlink:
         return "unlink";
     case TPosixCall::Close:
@@ -465,7 +467,7 @@ public:
     explicit TPosixSweep(std::optional<size_t> FailAt = std::nullopt) : FFailAt(FailAt), FSaved(OsFile::PosixCalls)
     {
         Active = this;
-        OsFile::PosixCalls = {&Open, &Fstat, &Stat, &Lstat, &Flock, &Unlink, &Close};
+        OsFile::PosixCalls = {&Open, &Fstat, &Stat, &Lstat, &Flock, &Fcntl, &Unlink, &Close};
     }
     TPosixSweep(const TPosixSweep&) = delete;
     TPosixSweep& operator=(const TPosixSweep&) = delete;
@@ -504,6 +506,10 @@ private:
     static int Flock(int Fd, int Operation)
     {
         return Active->Failing(TPosixCall::Flock) ? -1 : Active->FSaved.Flock(Fd, Operation);
+    }
+    static int Fcntl(int Fd, int Command, struct flock* Lock)
+    {
+        return Active->Failing(TPosixCall::Fcntl) ? -1 : Active->FSaved.Fcntl(Fd, Command, Lock);
     }
     static int Unlink(const char* Path)
     {
@@ -575,7 +581,7 @@ TEST(FaultSweep, EverySystemCallInsideTheFileLayerFailedAloneInTurn)
     ASSERT_FALSE(Clean.Error);
     ASSERT_EQ(Clean.Lines, std::vector<String>{u"All done! 3 files dumped"});
     for (TPosixCall Kind : {TPosixCall::Open, TPosixCall::Fstat, TPosixCall::Stat, TPosixCall::Lstat, TPosixCall::Flock,
-                            TPosixCall::Unlink, TPosixCall::Close})
+                            TPosixCall::Fcntl, TPosixCall::Unlink, TPosixCall::Close})
         EXPECT_NE(std::find(Calls.begin(), Calls.end(), Kind), Calls.end()) << NameOf(Kind);
 
     const size_t Descriptors = OpenDescriptors();
@@ -603,7 +609,7 @@ TEST(FaultSweep, EverySystemCallInsideTheFileLayerFailedAloneInTurn)
     }
     std::printf("%d runs:", static_cast<int>(Calls.size()));
     for (TPosixCall Kind : {TPosixCall::Open, TPosixCall::Fstat, TPosixCall::Stat, TPosixCall::Lstat, TPosixCall::Flock,
-                            TPosixCall::Unlink, TPosixCall::Close})
+                            TPosixCall::Fcntl, TPosixCall::Unlink, TPosixCall::Close})
         std::printf(" %d %s", static_cast<int>(std::count(Calls.begin(), Calls.end(), Kind)), NameOf(Kind));
     std::printf("\n");
 }

@@ -15,13 +15,18 @@
 #include <vector>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <linux/capability.h>
 
 #include "TLineExtractor.h"
 #include "TSouBuilder.h"
@@ -292,11 +297,20 @@ TEST_F(Faults, WhatStandsUnderAnOutputNameIsReplacedNeverWrittenThrough)
     }
 }
 
-// Another process holds a file locked for as long as this lives, as a
-// second instance holds the WAVE file it writes.
+// How another process holds a file: opened so, then held by Take; Tell,
+// where given, answers what the holder sees of it meanwhile.
+struct THold {
+    int Access;
+    bool (*Take)(int Fd);
+    char (*Tell)(int Fd) = nullptr;
+};
+// As a second instance holds the WAVE file it writes.
+const THold ByFlock = {O_RDWR, [](int Fd) { return ::flock(Fd, LOCK_EX) == 0; }};
+
+// Another process holds a file for as long as this lives.
 class THeldElsewhere {
 public:
-    explicit THeldElsewhere(const fs::path& File)
+    explicit THeldElsewhere(const fs::path& File, const THold& How = ByFlock)
     {
         int Ready[2], Release[2];
         if (::pipe(Ready) != 0 || ::pipe(Release) != 0)
@@ -306,19 +320,22 @@ public:
             // Only calls that are safe after a fork.
             ::close(Ready[0]);
             ::close(Release[1]);
-            const int Fd = ::open(File.c_str(), O_RDWR | O_CLOEXEC);
-            const char Held = Fd >= 0 && ::flock(Fd, LOCK_EX) == 0 ? 'y' : 'n';
+            const int Fd = ::open(File.c_str(), How.Access | O_CLOEXEC);
+            const char Held = Fd >= 0 && How.Take(Fd) ? 'y' : 'n';
             (void)!::write(Ready[1], &Held, 1);
-            char Ignored;
-            (void)!::read(Release[0], &Ignored, 1);
+            char Asked;
+            while (::read(Release[0], &Asked, 1) == 1) {
+                const char Told = How.Tell ? How.Tell(Fd) : '?';
+                (void)!::write(Ready[1], &Told, 1);
+            }
             ::_exit(0);
         }
         ::close(Ready[1]);
         ::close(Release[0]);
         FRelease = Release[1];
+        FTold = Ready[0];
         char Held = 'n';
-        FHeld = ::read(Ready[0], &Held, 1) == 1 && Held == 'y';
-        ::close(Ready[0]);
+        FHeld = ::read(FTold, &Held, 1) == 1 && Held == 'y';
     }
     ~THeldElsewhere()
     {
@@ -326,14 +343,24 @@ public:
             ::close(FRelease);
         if (FChild > 0)
             ::waitpid(FChild, nullptr, 0);
+        if (FTold >= 0)
+            ::close(FTold);
     }
     THeldElsewhere(const THeldElsewhere&) = delete;
     THeldElsewhere& operator=(const THeldElsewhere&) = delete;
     bool Held() const { return FHeld; }
+    // The holder's answer, by its Tell.
+    char Told() const
+    {
+        char Answer = 0;
+        if (::write(FRelease, "?", 1) != 1 || ::read(FTold, &Answer, 1) != 1)
+            return 0;
+        return Answer;
+    }
 
 private:
     pid_t FChild = -1;
-    int FRelease = -1;
+    int FRelease = -1, FTold = -1;
     bool FHeld = false;
 };
 
@@ -376,6 +403,232 @@ TEST_F(Faults, ANameWhoseFileAnotherProcessHoldsIsRefusedAsBusy)
     EXPECT_EQ(Extractor.Run(ToString(Source), ToString(Out)), std::vector<String>{u"All done! 2 files dumped"});
 }
 
+// Which holds Linux counts as a file in use: every kind of lock it keeps,
+// on the whole file or a part of it, and nothing else. A name whose file
+// is locked by another process is refused as busy, its own file or the one
+// a link leads to; one whose file another merely has open is replaced, and
+// the other keeps the old file, nameless.
+TEST_F(Faults, EachKindOfLockAnotherProcessHoldsMakesItsFileInUse)
+{
+    const fs::path Source = Dir / "monster.sou";
+    WriteTwoEntries(Source);
+    const fs::path Target = Out / "2.wav", Elsewhere = Dir / "held.wav";
+    const std::vector<uint8_t> Holders = {'h', 'e', 'l', 'd'};
+    // A record lock on the file from its second byte for two, or on all of it.
+    static const auto RecordLock = [](int Fd, int Command, short Type, bool Part) {
+        struct flock Lock = {};
+        Lock.l_type = Type;
+        Lock.l_whence = SEEK_SET;
+        Lock.l_start = Part ? 1 : 0;
+        Lock.l_len = Part ? 2 : 0;
+        return ::fcntl(Fd, Command, &Lock) == 0;
+    };
+    struct TKind {
+        const char* Name;
+        THold How;
+        bool InUse;
+    } const Kinds[] = {
+        {"flock, exclusive", ByFlock, true},
+        {"flock, shared", {O_RDWR, [](int Fd) { return ::flock(Fd, LOCK_SH) == 0; }}, true},
+        {"a POSIX record lock for writing, on the whole file",
+         {O_RDWR, [](int Fd) { return RecordLock(Fd, F_SETLK, F_WRLCK, false); }}, true},
+        {"a POSIX record lock for reading, on a part",
+         {O_RDWR, [](int Fd) { return RecordLock(Fd, F_SETLK, F_RDLCK, true); }}, true},
+        {"an open file description lock for writing, on the whole file",
+         {O_RDWR, [](int Fd) { return RecordLock(Fd, F_OFD_SETLK, F_WRLCK, false); }}, true},
+        {"an open file description lock for reading, on a part",
+         {O_RDWR, [](int Fd) { return RecordLock(Fd, F_OFD_SETLK, F_RDLCK, true); }}, true},
+        {"open, without a lock", {O_RDWR, [](int) { return true; }}, false},
+    };
+    for (const TKind& Kind : Kinds) {
+        for (const bool Link : {false, true}) {
+            SCOPED_TRACE(std::string(Kind.Name) + (Link ? ", a link's file" : ", the name's own file"));
+            fs::remove_all(Out);
+            fs::create_directory(Out);
+            const fs::path Held = Link ? Elsewhere : Target;
+            WriteBytes(Held, Holders);
+            if (Link)
+                fs::create_symlink(Elsewhere, Target);
+            const THeldElsewhere Holder(Held, Kind.How);
+            ASSERT_TRUE(Holder.Held());
+            if (Kind.InUse) {
+                try {
+                    Extractor.Run(ToString(Source), ToString(Out));
+                    ADD_FAILURE() << "replaced a name whose file another process holds";
+                } catch (const EFCreateError& Error) {
+                    EXPECT_EQ(StringToUtf8(Error.Message()),
+                              "Cannot create file \"" + Target.string() + "\". Device or resource busy");
+                }
+                EXPECT_EQ(fs::is_symlink(Target), Link) << "the name is left as it was";
+                EXPECT_EQ(ReadBytes(Target), Holders) << "the holder's file keeps its name and its bytes";
+            } else {
+                EXPECT_EQ(Extractor.Run(ToString(Source), ToString(Out)),
+                          std::vector<String>{u"All done! 2 files dumped"});
+                EXPECT_FALSE(fs::is_symlink(Target));
+                EXPECT_EQ(ReadBytes(Target).size(), 44u + 20u);
+            }
+            fs::remove(Elsewhere);
+        }
+    }
+}
+
+// Whatever the name in the way turns into between its look and its open,
+// nothing but a regular file is opened: a name swapped for a FIFO, or a
+// link turned to a device, gets no descriptor on it (a path is all that
+// is taken, which runs no open of the FIFO or the device).
+TEST_F(Faults, ANameSwappedBetweenItsLookAndItsOpenOpensNoFifoAndNoDevice)
+{
+    static fs::path Name;
+    Name = Out / "2.wav";
+    static bool Swapped;
+    static int OpenedOnOther;
+    static void (*Swap)();
+    const TRestorePosixCalls Restore;
+    static int (*RealOpen)(const char*, int, mode_t) = Restore.Saved.Open;
+    struct TRow {
+        const char* Name;
+        void (*Place)();
+        void (*Swap)();
+    } const Rows[] = {
+        {"a file swapped for a FIFO", [] { WriteBytes(Name, {'o', 'l', 'd'}); },
+         [] {
+             fs::remove(Name);
+             ::mkfifo(Name.c_str(), 0600);
+         }},
+        {"a link turned to a device",
+         [] {
+             WriteBytes(Name.parent_path().parent_path() / "file", {'o', 'l', 'd'});
+             fs::create_symlink(Name.parent_path().parent_path() / "file", Name);
+         },
+         [] {
+             fs::remove(Name);
+             fs::create_symlink("/dev/null", Name);
+         }},
+    };
+    OsFile::PosixCalls.Open = [](const char* Path, int Flags, mode_t Mode) {
+        if (!Swapped && Name == Path && !(Flags & O_CREAT)) {
+            Swapped = true;
+            Swap();
+        }
+        const int Fd = RealOpen(Path, Flags, Mode);
+        struct stat Info;
+        if (Fd >= 0 && ::fstat(Fd, &Info) == 0 && (S_ISFIFO(Info.st_mode) || S_ISCHR(Info.st_mode)) &&
+            (::fcntl(Fd, F_GETFL) & O_PATH) == 0)
+            ++OpenedOnOther;
+        return Fd;
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        fs::remove_all(Out);
+        fs::create_directory(Out);
+        Row.Place();
+        Swapped = false;
+        OpenedOnOther = 0;
+        Swap = Row.Swap;
+        const OsFile::TOpenResult Result = OsFile::Create(ToString(Name));
+        if (Result.Ok)
+            OsFile::Close(Result.Handle);
+        EXPECT_TRUE(Swapped) << "the name was never opened to be asked";
+        EXPECT_EQ(OpenedOnOther, 0) << "a FIFO or a device was opened";
+    }
+}
+
+// Asking a name in the way changes nothing another sees: a read lease
+// another process holds on its file (as nfsd and Samba hold them for their
+// clients) is not broken, and the run goes on; a watcher of a file refused
+// as busy, its own or one a link leads to, is never told it was written.
+TEST_F(Faults, AskingANameInTheWayBreaksNoLeaseAndTellsNoWatcherItWasWritten)
+{
+    const fs::path Source = Dir / "monster.sou";
+    WriteTwoEntries(Source);
+    const fs::path Target = Out / "2.wav", Elsewhere = Dir / "held.wav";
+    {
+        SCOPED_TRACE("a read lease");
+        WriteBytes(Target, {'l', 'e', 'a', 's', 'e'});
+        static volatile sig_atomic_t Signalled;
+        const THold Leased = {O_RDONLY,
+                              [](int Fd) {
+                                  Signalled = 0;
+                                  struct sigaction Told = {};
+                                  Told.sa_handler = [](int) { Signalled = 1; };
+                                  Told.sa_flags = SA_RESTART;
+                                  ::sigaction(SIGIO, &Told, nullptr);
+                                  return ::fcntl(Fd, F_SETLEASE, F_RDLCK) == 0;
+                              },
+                              [](int Fd) { return !Signalled && ::fcntl(Fd, F_GETLEASE) == F_RDLCK ? 'k' : 'b'; }};
+        const THeldElsewhere Holder(Target, Leased);
+        ASSERT_TRUE(Holder.Held()) << "no lease taken here";
+        try {
+            EXPECT_EQ(Extractor.Run(ToString(Source), ToString(Out)),
+                      std::vector<String>{u"All done! 2 files dumped"});
+        } catch (const EFCreateError& Error) {
+            ADD_FAILURE() << StringToUtf8(Error.Message());
+        }
+        EXPECT_EQ(Holder.Told(), 'k') << "the lease was broken";
+    }
+    for (const bool Link : {false, true}) {
+        SCOPED_TRACE(Link ? "a watched file a link leads to" : "a watched file under the name");
+        fs::remove_all(Out);
+        fs::create_directory(Out);
+        const fs::path Held = Link ? Elsewhere : Target;
+        WriteBytes(Held, {'h', 'e', 'l', 'd'});
+        if (Link)
+            fs::create_symlink(Elsewhere, Target);
+        const THeldElsewhere Holder(Held);
+        ASSERT_TRUE(Holder.Held());
+        const int Watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(Watch, 0);
+        ASSERT_GE(::inotify_add_watch(Watch, Held.c_str(), IN_CLOSE_WRITE | IN_MODIFY), 0);
+        EXPECT_THROW(Extractor.Run(ToString(Source), ToString(Out)), EFCreateError);
+        alignas(inotify_event) char Events[4096];
+        const ssize_t Got = ::read(Watch, Events, sizeof Events);
+        for (ssize_t At = 0; At < Got;) {
+            const auto* Event = reinterpret_cast<const inotify_event*>(Events + At);
+            EXPECT_EQ(Event->mask & (IN_CLOSE_WRITE | IN_MODIFY), 0u) << "the watcher was told the file was written";
+            At += static_cast<ssize_t>(sizeof(inotify_event) + Event->len);
+        }
+        ::close(Watch);
+        fs::remove(Elsewhere);
+    }
+}
+
+// A file the user may write but not read (mode 0200) that another process
+// holds is asked too, through a descriptor for writing, and refused as
+// busy. Root reads every file, so the run here goes without that power.
+TEST_F(Faults, AFileThatMayBeWrittenButNotReadIsAskedToo)
+{
+    const fs::path Target = Out / "2.wav";
+    WriteBytes(Target, {'h', 'e', 'l', 'd'});
+    const THeldElsewhere Holder(Target);
+    ASSERT_TRUE(Holder.Held());
+    fs::permissions(Target, fs::perms::owner_write);
+    const pid_t Child = ::fork();
+    if (Child == 0) {
+        if (::geteuid() == 0) {
+            __user_cap_header_struct Header = {_LINUX_CAPABILITY_VERSION_3, 0};
+            __user_cap_data_struct Caps[2] = {};
+            if (::syscall(SYS_capget, &Header, Caps) != 0)
+                ::_exit(3);
+            for (const int Cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+                Caps[Cap / 32].effective &= ~(1u << (Cap % 32));
+            if (::syscall(SYS_capset, &Header, Caps) != 0)
+                ::_exit(3);
+        }
+        if (::open(Target.c_str(), O_RDONLY) >= 0)
+            ::_exit(3); // read after all
+        const OsFile::TOpenResult Result = OsFile::Create(ToString(Target));
+        ::_exit(Result.Ok ? 0 : Result.Error == EBUSY ? 1 : 2);
+    }
+    int Status = 0;
+    ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
+    ASSERT_TRUE(WIFEXITED(Status));
+    EXPECT_NE(WEXITSTATUS(Status), 3) << "the run could read the file";
+    EXPECT_NE(WEXITSTATUS(Status), 0) << "replaced a file another process holds";
+    EXPECT_EQ(WEXITSTATUS(Status), 1) << "not refused as busy";
+    fs::permissions(Target, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(ReadBytes(Target), (std::vector<uint8_t>{'h', 'e', 'l', 'd'}));
+}
+
 // A file made under a name and then refused its lock (another took it
 // first) is removed again, and by its name only while it is still open:
 // once it is closed, the name may be another's file.
@@ -403,78 +656,259 @@ TEST_F(Faults, ACreatedFileRefusedItsLockIsRemovedBeforeItIsClosed)
     EXPECT_FALSE(NameAtClose) << "the name was removed after the close";
 }
 
-// Two instances writing into one folder: while this one replaces a name in
-// the way, the other comes for the same name, at each step of the
-// replacing: when this one closes what it probed (the other creates its
-// file there), and just before this one removes the name (the other finds
-// it held). Neither instance's file is ever removed from under it: a file
-// created is the file under its name, and the other is refused with the
-// system's words.
-TEST_F(Faults, AnotherInstanceComingForANameBeingReplacedKeepsItsFileAndTakesNoneOfOurs)
-{
-    struct TOther {
-        OsFile::TOpenResult Result{-1, false, 0};
-        bool Tried = false;
-    };
-    static TOther Other;
-    static fs::path Name;
-    Name = Out / "2.wav";
-    const TRestorePosixCalls Restore;
-    static OsFile::TPosixCalls Real;
-    Real = Restore.Saved;
-    // The other instance, once, with the real calls: a process of its own
-    // would make the same ones.
-    static const auto ComeForTheName = [] {
-        if (Other.Tried)
+// Another run of this program, in a process of its own, that creates Name
+// with the system's own calls and stops where it is told to, at one of the
+// points of its replacing a name in the way, each named by a letter:
+//   'l' once it has looked at the name,
+//   'o' once it has opened what stands there, to ask it,
+//   'k' once it has asked for that file's lock,
+//   'u' just before it removes the name,
+//   'c' just before it creates its file, once it has removed the name,
+//   'm' once its file is made, before that is locked,
+//   'e' at its end.
+// Where it must wait for the folder's lock that the other run holds, it
+// says so and goes on by itself once the lock is free.
+class TInstance {
+public:
+    explicit TInstance(const fs::path& Name)
+    {
+        int ToChild[2], ToParent[2];
+        if (::pipe(ToChild) != 0 || ::pipe(ToParent) != 0)
             return;
-        Other.Tried = true;
-        const OsFile::TPosixCalls Ours = OsFile::PosixCalls;
-        OsFile::PosixCalls = Real;
-        Other.Result = OsFile::Create(ToString(Name));
-        OsFile::PosixCalls = Ours;
-    };
+        FPid = ::fork();
+        if (FPid == 0) {
+            ::close(ToChild[1]);
+            ::close(ToParent[0]);
+            Child(Name, ToChild[0], ToParent[1]);
+        }
+        ::close(ToChild[0]);
+        ::close(ToParent[1]);
+        FOut = ToChild[1];
+        FIn = ToParent[0];
+    }
+    ~TInstance()
+    {
+        if (FOut >= 0) {
+            (void)!::write(FOut, "q", 1);
+            ::close(FOut);
+        }
+        if (FIn >= 0)
+            ::close(FIn);
+        if (FPid > 0)
+            ::waitpid(FPid, nullptr, 0);
+    }
+    TInstance(const TInstance&) = delete;
+    TInstance& operator=(const TInstance&) = delete;
+
+    // Runs it on to Point; false if it ended before. One that waits for
+    // the folder goes on by itself.
+    bool RunTo(char Point)
+    {
+        if (FState == TState::Waiting || FState == TState::Done)
+            return FState != TState::Done || Point == 'e';
+        (void)!::write(FOut, &Point, 1);
+        Answer();
+        return FState != TState::Done || Point == 'e';
+    }
+    // Takes its next step towards its end: asked to go on where it stopped,
+    // its next answer awaited where it waits for the folder.
+    void StepToEnd()
+    {
+        if (FState == TState::Paused)
+            RunTo('e');
+        else if (FState == TState::Waiting)
+            Answer();
+    }
+    bool Paused() const { return FState == TState::Paused; }
+    bool Done() const { return FState == TState::Done; }
+    bool Ok() const { return FResult[0] != 0; }
+    int Error() const { return FResult[1]; }
+    // What it holds as the file it made, seen from here.
+    bool Holding(struct stat& Info) const
+    {
+        return ::stat(("/proc/" + std::to_string(FPid) + "/fd/" + std::to_string(FResult[2])).c_str(), &Info) == 0;
+    }
+
+private:
+    enum class TState { Paused, Waiting, Done };
+
+    // One answer, awaited once, with a deadline for a run that hangs.
+    void Answer()
+    {
+        pollfd Wait = {FIn, POLLIN, 0};
+        char Said = 0;
+        if (::poll(&Wait, 1, 60000) != 1 || ::read(FIn, &Said, 1) != 1) {
+            ADD_FAILURE() << "the other run said nothing";
+            ::kill(FPid, SIGKILL);
+            FState = TState::Done;
+            return;
+        }
+        if (Said == 'P')
+            FState = TState::Paused;
+        else if (Said == 'W')
+            FState = TState::Waiting;
+        else {
+            FState = TState::Done;
+            if (::read(FIn, FResult, sizeof FResult) != static_cast<ssize_t>(sizeof FResult))
+                ADD_FAILURE() << "the other run's result was cut short";
+        }
+    }
+
+    // The child's side: the system's own calls, stopping at the points.
+    static inline struct {
+        int In, Out;
+        char Target;
+        bool Removed;
+        std::vector<int> Made;
+        std::string Name;
+        OsFile::TPosixCalls Real;
+    } C;
+    static void Say(char What) { (void)!::write(C.Out, &What, 1); }
+    static void Reached(char Point)
+    {
+        if (Point != C.Target)
+            return;
+        const int Saved = errno;
+        Say('P');
+        if (::read(C.In, &C.Target, 1) != 1)
+            ::_exit(1);
+        errno = Saved;
+    }
+    [[noreturn]] static void Child(const fs::path& Name, int In, int Out)
+    {
+        C.In = In;
+        C.Out = Out;
+        C.Removed = false;
+        C.Name = Name.string();
+        C.Real = OsFile::PosixCalls;
+        OsFile::PosixCalls.Open = [](const char* Path, int Flags, mode_t Mode) {
+            const bool Named = C.Name == Path, Creating = (Flags & O_CREAT) != 0;
+            if (Named && Creating && C.Removed)
+                Reached('c');
+            const int Fd = C.Real.Open(Path, Flags, Mode);
+            if (Named && !Creating)
+                Reached('o');
+            if (Named && Creating && Fd >= 0) {
+                C.Made.push_back(Fd);
+                Reached('m');
+            }
+            return Fd;
+        };
+        OsFile::PosixCalls.Lstat = [](const char* Path, struct stat* Info) {
+            const int Result = C.Real.Lstat(Path, Info);
+            if (C.Name == Path)
+                Reached('l');
+            return Result;
+        };
+        OsFile::PosixCalls.Flock = [](int Fd, int Operation) {
+            if (Operation == LOCK_EX) {
+                // A wait for the lock: said before it is waited for.
+                if (C.Real.Flock(Fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK)
+                    return C.Real.Flock(Fd, LOCK_EX);
+                Say('W');
+                return C.Real.Flock(Fd, LOCK_EX);
+            }
+            const int Result = C.Real.Flock(Fd, Operation);
+            if ((Operation & LOCK_EX) && std::find(C.Made.begin(), C.Made.end(), Fd) == C.Made.end())
+                Reached('k');
+            return Result;
+        };
+        OsFile::PosixCalls.Unlink = [](const char* Path) {
+            if (C.Name == Path)
+                Reached('u');
+            const int Result = C.Real.Unlink(Path);
+            C.Removed = C.Removed || (Result == 0 && C.Name == Path);
+            return Result;
+        };
+        OsFile::PosixCalls.Close = [](int Fd) {
+            C.Made.erase(std::remove(C.Made.begin(), C.Made.end(), Fd), C.Made.end());
+            return C.Real.Close(Fd);
+        };
+        if (::read(C.In, &C.Target, 1) != 1)
+            ::_exit(1);
+        const OsFile::TOpenResult Result = OsFile::Create(ToString(Name));
+        const int Told[3] = {Result.Ok ? 1 : 0, static_cast<int>(Result.Error), Result.Handle};
+        Say('D');
+        (void)!::write(C.Out, Told, sizeof Told);
+        char Ignored;
+        while (::read(C.In, &Ignored, 1) == 1 && Ignored != 'q') {
+        }
+        ::_exit(0);
+    }
+
+    pid_t FPid = -1;
+    int FOut = -1, FIn = -1;
+    TState FState = TState::Paused;
+    int FResult[3] = {0, 0, -1};
+};
+
+// Two runs writing into one folder come for the same name at once, in
+// every order of their steps that matters: the first stopped at each point
+// of its replacing the name in the way while the second runs (to its end,
+// or to a point of its own), for each kind of name in the way. However
+// they interleave, one has the name and the other is refused with the
+// system's words: neither's file is ever left without its name.
+TEST_F(Faults, TwoRunsComingForOneNameNeverUnnameEachOthersFiles)
+{
+    const fs::path Name = Out / "2.wav";
+    enum class TInTheWay { Nothing, File, LinkToNowhere, Fifo };
     struct TRow {
         const char* When;
-        void (*Install)();
+        TInTheWay InTheWay;
+        const char* Steps; // who ('A', 'B') runs to which point, in turn
     } const Rows[] = {
-        {"as this one closes its probe",
-         [] {
-             OsFile::PosixCalls.Close = [](int Fd) {
-                 const int Result = Real.Close(Fd);
-                 ComeForTheName();
-                 return Result;
-             };
-         }},
-        {"just before this one removes the name",
-         [] {
-             OsFile::PosixCalls.Unlink = [](const char* Path) {
-                 if (Name == Path)
-                     ComeForTheName();
-                 return Real.Unlink(Path);
-             };
-         }},
+        {"after the look", TInTheWay::File, "Al Be"},
+        {"after the open", TInTheWay::File, "Ao Be"},
+        {"after the lock", TInTheWay::File, "Ak Be"},
+        {"before the unlink", TInTheWay::File, "Au Be"},
+        {"before the create", TInTheWay::File, "Ac Be"},
+        {"after the create, before its lock", TInTheWay::File, "Am Be"},
+        {"the name gone between the look and the open", TInTheWay::File, "Al Bc Ao Be"},
+        {"a free name, after the create, before its lock", TInTheWay::Nothing, "Am Be"},
+        {"a link that leads nowhere, after the look", TInTheWay::LinkToNowhere, "Al Be"},
+        {"a link that leads nowhere, before the unlink", TInTheWay::LinkToNowhere, "Au Be"},
+        {"a FIFO, after the look", TInTheWay::Fifo, "Al Be"},
+        {"a FIFO, before the unlink", TInTheWay::Fifo, "Au Be"},
     };
     for (const TRow& Row : Rows) {
         SCOPED_TRACE(Row.When);
-        OsFile::PosixCalls = Real;
         fs::remove(Name);
-        WriteBytes(Name, {'o', 'l', 'd'});
-        Other = {};
-        Row.Install();
-        const OsFile::TOpenResult Ours = OsFile::Create(ToString(Name));
-        OsFile::PosixCalls = Real;
-        ASSERT_TRUE(Other.Tried);
-        ASSERT_NE(Ours.Ok, Other.Result.Ok) << "one of the two has the name, the other is refused";
-        const OsFile::TOpenResult& Holder = Ours.Ok ? Ours : Other.Result;
+        switch (Row.InTheWay) {
+        case TInTheWay::Nothing:
+            break;
+        case TInTheWay::File:
+            WriteBytes(Name, {'o', 'l', 'd'});
+            break;
+        case TInTheWay::LinkToNowhere:
+            fs::create_symlink(Dir / "nowhere", Name);
+            break;
+        case TInTheWay::Fifo:
+            ASSERT_EQ(::mkfifo(Name.c_str(), 0600), 0);
+            break;
+        }
+        TInstance A(Name), B(Name);
+        for (const char* Step = Row.Steps; Step[0] && Step[1]; Step += Step[2] ? 3 : 2) {
+            TInstance& Who = Step[0] == 'A' ? A : B;
+            EXPECT_TRUE(Who.RunTo(Step[1])) << Step[0] << " ended before its point " << Step[1];
+        }
+        // Both to their ends: one stopped where it is goes on first, and
+        // one that waits for the folder once the other can't stop it.
+        while (!A.Done() || !B.Done()) {
+            TInstance& Who = !A.Done() && (A.Paused() || !B.Paused()) ? A : B;
+            Who.StepToEnd();
+        }
+        if (A.Ok() == B.Ok()) {
+            ADD_FAILURE() << "one of the two has the name, the other is refused: " << (A.Ok() ? "both" : "neither")
+                          << " made it";
+            continue;
+        }
+        const TInstance& Holder = A.Ok() ? A : B;
         struct stat Held, Named;
-        ASSERT_EQ(::fstat(Holder.Handle, &Held), 0);
-        EXPECT_EQ(Held.st_nlink, 1u) << "the file created was removed from under its holder";
-        ASSERT_EQ(::lstat(Name.c_str(), &Named), 0);
-        EXPECT_TRUE(Held.st_dev == Named.st_dev && Held.st_ino == Named.st_ino)
+        EXPECT_TRUE(Holder.Holding(Held) && Held.st_nlink == 1) << "the file made was removed from under its holder";
+        EXPECT_TRUE(::lstat(Name.c_str(), &Named) == 0 && Held.st_dev == Named.st_dev && Held.st_ino == Named.st_ino)
             << "the name leads to another file than its holder's";
-        const OsFile::TError Refused = Ours.Ok ? Other.Result.Error : Ours.Error;
+        const int Refused = A.Ok() ? B.Error() : A.Error();
         EXPECT_TRUE(Refused == EBUSY || Refused == EEXIST) << "refused with " << std::strerror(Refused);
-        OsFile::Close(Holder.Handle);
     }
 }
 
@@ -539,7 +973,6 @@ TEST_F(Faults, AFileBeingWrittenThatCantBeToldMayBeTheOneInTheWay)
     Writing = Out / "1.wav";
     const fs::path InTheWay = Out / "2.wav";
     WriteBytes(InTheWay, {'k', 'e', 'e', 'p'});
-    TFileStream Writer(ToString(Writing), TFileMode::fmCreate);
     static int (*RealFstat)(int, struct stat*) = Restore.Saved.Fstat;
     OsFile::PosixCalls.Fstat = [](int Fd, struct stat* Info) {
         std::error_code Ignored;
@@ -549,6 +982,7 @@ TEST_F(Faults, AFileBeingWrittenThatCantBeToldMayBeTheOneInTheWay)
         }
         return RealFstat(Fd, Info);
     };
+    TFileStream Writer(ToString(Writing), TFileMode::fmCreate);
     try {
         TFileStream Second(ToString(InTheWay), TFileMode::fmCreate);
         ADD_FAILURE() << "replaced a name that may be the file being written";
