@@ -71,10 +71,26 @@ std::map<int, std::optional<TIdentity>>& OpenFiles()
     return Files;
 }
 
-void NoteOpen(int Fd, std::optional<TIdentity> Identity)
+// The names of the files made here that are open, by descriptor, and the
+// last one closed with its identity: a file that couldn't be finished is
+// removed after its close, and by then another run may have taken its name.
+std::map<int, std::string>& MadeNames()
+{
+    static std::map<int, std::string> Names;
+    return Names;
+}
+struct TMade {
+    std::string Name;
+    std::optional<TIdentity> Identity;
+};
+std::optional<TMade> LastMade;
+
+void NoteOpen(int Fd, std::optional<TIdentity> Identity, const std::string& Made = {})
 {
     const std::lock_guard<std::mutex> Hold(OpenFilesGuard);
     OpenFiles()[Fd] = Identity;
+    if (!Made.empty())
+        MadeNames()[Fd] = Made;
 }
 
 bool IsOpen(const struct stat& Info)
@@ -330,13 +346,17 @@ int MakeNew(const std::string& Name, bool FolderHeld, int& Error)
         }
         Identity = TIdentity(Made.st_dev, Made.st_ino);
     }
-    NoteOpen(Fd, Identity);
+    NoteOpen(Fd, Identity, Name);
     return Fd;
 }
 
 void ForgetOpen(int Fd)
 {
     const std::lock_guard<std::mutex> Hold(OpenFilesGuard);
+    if (const auto Made = MadeNames().find(Fd); Made != MadeNames().end()) {
+        LastMade = TMade{std::move(Made->second), OpenFiles()[Fd]};
+        MadeNames().erase(Made);
+    }
     OpenFiles().erase(Fd);
 }
 
@@ -433,7 +453,25 @@ bool Close(THandle Handle)
 
 bool Remove(const String& FileName, TError& Error)
 {
-    if (PosixCalls.Unlink(NativeName(FileName).c_str()) == 0)
+    const std::string Name = NativeName(FileName);
+    std::optional<TIdentity> Made;
+    {
+        const std::lock_guard<std::mutex> Hold(OpenFilesGuard);
+        if (LastMade && LastMade->Name == Name)
+            Made = LastMade->Identity;
+    }
+    // A file made here and closed: another run may have replaced it as a
+    // name in the way since, under the folder's lock; under that lock, the
+    // name is removed only while it still leads to the file made here. One
+    // that leads to another's file is that run's: this one has no name left.
+    const TFolderLock Folder(Name);
+    if (Folder.Error() != 0) {
+        Error = static_cast<TError>(Folder.Error());
+        return false;
+    }
+    if (struct stat Now; Made && PosixCalls.Lstat(Name.c_str(), &Now) == 0 && TIdentity(Now.st_dev, Now.st_ino) != *Made)
+        return true;
+    if (PosixCalls.Unlink(Name.c_str()) == 0)
         return true;
     Error = static_cast<TError>(errno);
     return false;

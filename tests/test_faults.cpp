@@ -865,6 +865,8 @@ TEST_F(Faults, TwoRunsComingForOneNameNeverUnnameEachOthersFiles)
         {"after the create, before its lock", TInTheWay::File, "Am Be"},
         {"the name gone between the look and the open", TInTheWay::File, "Al Bc Ao Be"},
         {"a free name, after the create, before its lock", TInTheWay::Nothing, "Am Be"},
+        {"a free name made, its lock taken by the other's asking, before its removal", TInTheWay::Nothing,
+         "Am Bk Au Be"},
         {"a link that leads nowhere, after the look", TInTheWay::LinkToNowhere, "Al Be"},
         {"a link that leads nowhere, before the unlink", TInTheWay::LinkToNowhere, "Au Be"},
         {"a FIFO, after the look", TInTheWay::Fifo, "Al Be"},
@@ -910,6 +912,49 @@ TEST_F(Faults, TwoRunsComingForOneNameNeverUnnameEachOthersFiles)
         const int Refused = A.Ok() ? B.Error() : A.Error();
         EXPECT_TRUE(Refused == EBUSY || Refused == EEXIST) << "refused with " << std::strerror(Refused);
     }
+}
+
+// A file this run made and could not finish is removed after its close; by
+// then another run may have replaced it, as a name in the way, with a file
+// of its own. That file keeps its name.
+TEST_F(Faults, AFileRemovedAfterItsCloseLeavesAnotherRunsFileItsName)
+{
+    TSouBuilder Sou;
+    Sou.Add({.Samples = Ramp(10)});
+    const fs::path Source = Dir / "monster.sou";
+    WriteBytes(Source, Sou.Bytes());
+    static fs::path Name;
+    Name = Out / "1.wav";
+    TInstance Other(Name);
+    static TInstance* Comes;
+    static bool Came;
+    Comes = &Other;
+    Came = false;
+    const TRestorePosixCalls Restore;
+    static int (*RealUnlink)(const char*) = Restore.Saved.Unlink;
+    // The other run comes for the name just before this one removes it.
+    OsFile::PosixCalls.Unlink = [](const char* Path) {
+        if (!Came && Name == Path) {
+            Came = true;
+            Comes->RunTo('e');
+        }
+        return RealUnlink(Path);
+    };
+    const OsFile::TCalls Calls = OsFile::Calls;
+    OsFile::Calls.WriteAt = [](OsFile::THandle, const void*, int32_t, int64_t) -> int32_t {
+        errno = ENOSPC;
+        return -1;
+    };
+    EXPECT_THROW(Extractor.Run(ToString(Source), ToString(Out)), EWriteError);
+    OsFile::Calls = Calls;
+    ASSERT_TRUE(Came) << "the file made was never removed";
+    while (!Other.Done())
+        Other.StepToEnd();
+    ASSERT_TRUE(Other.Ok()) << std::strerror(Other.Error());
+    struct stat Held, Named;
+    EXPECT_TRUE(Other.Holding(Held) && Held.st_nlink == 1) << "the other run's file was removed from under it";
+    EXPECT_TRUE(::lstat(Name.c_str(), &Named) == 0 && Held.st_dev == Named.st_dev && Held.st_ino == Named.st_ino)
+        << "the name leads to another file than the other run's";
 }
 
 // On NFS an exclusive lock is taken only through a descriptor open for
