@@ -566,6 +566,31 @@ TEST_F(Faults, AskingANameInTheWayBreaksNoLeaseAndTellsNoWatcherItWasWritten)
         }
         EXPECT_EQ(Holder.Told(), 'k') << "the lease was broken";
     }
+    {
+        // One leased for writing can't be opened without the lease's holder
+        // being told to give it up; it is in use.
+        SCOPED_TRACE("a write lease");
+        fs::remove_all(Out);
+        fs::create_directory(Out);
+        WriteBytes(Target, {'l', 'e', 'a', 's', 'e'});
+        const THold Leased = {O_RDWR, [](int Fd) {
+                                  ::signal(SIGIO, SIG_IGN);
+                                  return ::fcntl(Fd, F_SETLEASE, F_WRLCK) == 0;
+                              }};
+        {
+            const THeldElsewhere Holder(Target, Leased);
+            ASSERT_TRUE(Holder.Held()) << "no lease taken here";
+            try {
+                Extractor.Run(ToString(Source), ToString(Out));
+                ADD_FAILURE() << "replaced a file leased for writing";
+            } catch (const EFCreateError& Error) {
+                EXPECT_EQ(StringToUtf8(Error.Message()),
+                          "Cannot create file \"" + Target.string() + "\". Device or resource busy");
+            }
+        }
+        // Read once the holder is gone: an open meanwhile waits for the lease.
+        EXPECT_EQ(ReadBytes(Target), (std::vector<uint8_t>{'l', 'e', 'a', 's', 'e'}));
+    }
     for (const bool Link : {false, true}) {
         SCOPED_TRACE(Link ? "a watched file a link leads to" : "a watched file under the name");
         fs::remove_all(Out);
