@@ -25,8 +25,9 @@
 
 namespace {
 
-// Darker than the background by this much (of 255) is ink.
-constexpr int Ink = 64;
+// Darker than the background by this much (of 255) is ink; by Faint,
+// something drawn there all the same (a button's light disc).
+constexpr int Ink = 64, Faint = 12;
 // What the caption keeps clear of on either side, in logical pixels.
 constexpr int Gap = 4;
 
@@ -206,28 +207,31 @@ int main(int argc, char* argv[])
     int Missing = 0, FirstMissing = -1, Stray = 0, FirstStray = -1;
     for (int C = -Clear; C < Ew + Clear; ++C) {
         const bool Inked = ExpectedInk(C - 1) >= Ink && ExpectedInk(C) >= Ink && ExpectedInk(C + 1) >= Ink;
-        const bool Blank = ExpectedInk(C - 1) < Ink / 2 && ExpectedInk(C) < Ink / 2 && ExpectedInk(C + 1) < Ink / 2;
+        const bool Blank = ExpectedInk(C - 1) < Faint && ExpectedInk(C) < Faint && ExpectedInk(C + 1) < Faint;
         if (Inked && ShotInk(X0 + C, 0) < Ink / 2) {
             if (FirstMissing < 0)
                 FirstMissing = C;
             ++Missing;
         }
-        if (Blank && ShotInk(X0 + C, Pad) >= Ink) {
+        if (Blank && ShotInk(X0 + C, Pad) >= Faint) {
             if (FirstStray < 0)
                 FirstStray = C;
             ++Stray;
         }
     }
-    // What is drawn next after the caption, on its line: the first button.
-    int Next = -1;
-    for (int X = X0 + Ew; X < W && Next < 0; ++X)
-        if (ShotInk(X, Pad) >= Ink)
+    // What is drawn next after the caption's last stroke, on its line: the
+    // first button.
+    int End = X0 + Ew, Next = -1;
+    while (End < W && ShotInk(End, Pad) >= Faint)
+        ++End;
+    for (int X = End; X < W && Next < 0; ++X)
+        if (ShotInk(X, Pad) >= Faint)
             Next = X;
     const QString Where = QStringLiteral("at (%1, %2), %3 x %4 pixels, in %5 (%6 alike)")
                               .arg(X0).arg(Y0).arg(Ew).arg(Eh).arg(QString::fromLocal8Bit(argv[3]))
                               .arg(Best, 0, 'f', 2);
     const QString Beside = Next < 0 ? QStringLiteral("nothing is drawn after it")
-                                    : QStringLiteral("the next thing drawn %1 pixels after it").arg(Next - X0 - Ew);
+                                    : QStringLiteral("the next thing drawn %1 pixels after it").arg(Next - End);
     if (Missing > 0) {
         std::printf("the caption %s is cut: %d of its inked columns show nothing, the first %d pixels in (%.0f%% "
                     "along); %s\n",
