@@ -150,13 +150,16 @@ void TfrmMain::FitToFont()
     // The window takes the desktop's font. Where that font needs more room
     // than the window's own size gives, the window grows by just that much,
     // so that no word of the button is cut and nothing of it clipped; and
-    // wider where the title bar is Qt's and its caption needs it.
-    const int ButtonWidth = qMax(ClientWidth - ButtonLeft - ButtonRightMargin, btnChooseSource->TextWidthNeeded());
-    FButtonHeight = qMax(ButtonHeight, btnChooseSource->TextHeightNeeded(ButtonWidth));
+    // wider where the title bar is Qt's and its caption needs it, and then
+    // only as tall as the button's texts need at that width.
     const int TitleWidth = windowHandle() ? TitleBarWidthNeeded(*windowHandle()) : 0;
-    const QSize Needed(qMax(ButtonLeft + ButtonWidth + ButtonRightMargin, TitleWidth),
-                       ClientHeight - ButtonHeight + FButtonHeight);
-    if (width() < Needed.width() || height() < Needed.height())
+    const int ButtonWidth = qMax(qMax(ClientWidth, TitleWidth) - ButtonLeft - ButtonRightMargin,
+                                 btnChooseSource->TextWidthNeeded());
+    FButtonHeight = qMax(ButtonHeight, btnChooseSource->TextHeightNeeded(ButtonWidth));
+    const QSize Needed(ButtonLeft + ButtonWidth + ButtonRightMargin, ClientHeight - ButtonHeight + FButtonHeight);
+    if (TitleWidth > width())
+        resize(Needed);
+    else if (width() < Needed.width() || height() < Needed.height())
         resize(size().expandedTo(Needed));
     Layout();
 }
