@@ -16,6 +16,8 @@
 #    one key typed; every window but the main one has the window it belongs
 #    to as its parent, and is gone once closed; the main window has no
 #    surface but its own; its picture, and the run's last line in view.
+#    Then the caption whole in the title bar Qt draws there, at GNOME's
+#    font and a large one.
 #   scripts/wayland.sh [OUTDIR]   and the window after each run, in the
 #                                 screen's pixels, into OUTDIR/wayland-*.png
 # SPEECH_WAYLAND_ROWS names the compositors to try ("sway gnome", both, by
@@ -30,9 +32,9 @@ export LC_ALL=C.UTF-8
 
 if [ "${SPEECH_OWN_NAMESPACE:-}" != "$PWD/scripts/wayland.sh" ]; then
     scripts/deps.sh sway grim jq wayland-utils qt6-wayland qt6-gtk-platformtheme util-linux \
-        gnome-shell dbus-daemon libglib2.0-bin at-spi2-core python3-pyatspi
+        gnome-shell dbus-daemon libglib2.0-bin at-spi2-core python3-pyatspi xdg-desktop-portal-gnome
     for tool in build/ui/qt/speech-extractor build/tests/extract_driver build/tests/make_sample_sou \
-        build/tests/check_artwork build/tests/desktop_tests; do
+        build/tests/check_artwork build/tests/check_caption build/tests/desktop_tests; do
         [ -x "$tool" ] || { echo "wayland.sh: $tool is missing: run scripts/test.sh first" >&2; exit 1; }
     done
     # One run at a time: the lock is on this script, and goes on into the
@@ -426,6 +428,50 @@ name_by_typing_last() {
     echo "the completion list shows as a popup of the file dialog"
 }
 
+# The title bar Qt draws under GNOME must show the caption whole and clear
+# of its buttons, in a screenshot of the window started afresh at each of
+# the desktop's fonts: Cantarell 11 and 14. Qt draws it with its Adwaita
+# decoration where it has one (6.8 on): the caption in the desktop's font
+# made bold, and the buttons the desktop's portal names; else with its own:
+# the desktop font's family at 14 pixels. The program has a session bus of
+# its own here, which starts the portal as a GNOME session's does, on
+# GNOME's display: the stage's may have started it for another compositor.
+gnome_caption() {
+    local socket=$1 scale=$2 font size title_font app bus failed=0
+    start "$work/caption-bus.log" dbus-daemon --session --nofork --nopidfile \
+        --address="unix:path=$user/run/caption_bus"
+    bus=$last
+    await_until 10 "wayland.sh: the caption's bus did not come up" test -S "$user/run/caption_bus" || return 1
+    on_caption_bus() { run_as DBUS_SESSION_BUS_ADDRESS="unix:path=$user/run/caption_bus" "$@"; }
+    on_caption_bus gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+        --method org.freedesktop.DBus.UpdateActivationEnvironment \
+        "{'WAYLAND_DISPLAY': '$socket', 'XDG_CURRENT_DESKTOP': 'GNOME', 'XDG_SESSION_TYPE': 'wayland'}" >/dev/null
+    # The portal, started and answering before the program asks it.
+    on_caption_bus gdbus call --session --dest org.freedesktop.portal.Desktop \
+        --object-path /org/freedesktop/portal/desktop --method org.freedesktop.portal.Settings.Read \
+        org.gnome.desktop.wm.preferences button-layout >/dev/null ||
+        { echo "the desktop's portal gives no button layout" >&2; return 1; }
+    for font in "Cantarell 11" "Cantarell 14"; do
+        size=${font##* }
+        title_font="Cantarell 14px"
+        dpkg -L qt6-wayland | grep -q '/wayland-decoration-client/libadwaita\.so$' && title_font="Cantarell Bold ${size}pt"
+        run_as gsettings set org.gnome.desktop.interface font-name "$font"
+        start "$work/app.log" WAYLAND_DISPLAY="$socket" XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=GNOME \
+            DBUS_SESSION_BUS_ADDRESS="unix:path=$user/run/caption_bus" "$work/speech-extractor"
+        app=$last
+        await_gnome_window "$main_title" >/dev/null || { cat "$work/app.log" >&2; return 1; }
+        gnome_screenshot ScreenshotWindow true "$user/caption.png"
+        run_as cat "$user/caption.png" >"$work/caption.png"
+        [ -z "$shots" ] || cp "$work/caption.png" "$shots/wayland-gnome-caption-$size.png"
+        "$root/build/tests/check_caption" "$work/caption.png" "$scale" "$title_font" "$main_title" \
+            2>"$work/check_caption.err" ||
+            { cat "$work/check_caption.err" >&2; echo "at $font, the title bar cuts the caption or covers it" >&2; failed=1; }
+        stop "$app"
+    done
+    stop "$bus"
+    return "$failed"
+}
+
 gnome_row() {
     local scale=2 line app
     echo "== GNOME Shell $(gnome-shell --version | awk '{ print $NF }'), scale $scale"
@@ -481,7 +527,9 @@ gnome_row() {
     # What a person waits for, at GNOME's own font: the run's last line in
     # view.
     desktop last-line "$app" "$last_line"
-    stop "$app" "$shell_pid"
+    stop "$app"
+    gnome_caption "$socket" "$scale"
+    stop "$shell_pid"
 }
 
 # ---------------------------------------------------------------- rows

@@ -12,12 +12,14 @@
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QUrl>
+#include <QWindow>
 
 #include "ui_formMain.h"
 #include "uApplication.h"
 #include "uArtwork.h"
 #include "uCommandLinkButton.h"
 #include "uShellTexts.h"
+#include "uTitleBar.h"
 
 namespace {
 
@@ -107,6 +109,15 @@ TfrmMain::TfrmMain(QWidget* Parent)
 
 TfrmMain::~TfrmMain() = default;
 
+void TfrmMain::setVisible(bool Visible)
+{
+    QWidget::setVisible(Visible);
+    // A title bar Qt draws itself is made as the window is shown, before it
+    // is first drawn: its caption's room is known from then on.
+    if (Visible)
+        FitToFont();
+}
+
 void TfrmMain::showEvent(QShowEvent* Event)
 {
     QWidget::showEvent(Event);
@@ -138,11 +149,17 @@ void TfrmMain::FitToFont()
 {
     // The window takes the desktop's font. Where that font needs more room
     // than the window's own size gives, the window grows by just that much,
-    // so that no word of the button is cut and nothing of it clipped.
-    const int ButtonWidth = qMax(ClientWidth - ButtonLeft - ButtonRightMargin, btnChooseSource->TextWidthNeeded());
+    // so that no word of the button is cut and nothing of it clipped; and
+    // wider where the title bar is Qt's and its caption needs it, and then
+    // only as tall as the button's texts need at that width.
+    const int TitleWidth = windowHandle() ? TitleBarWidthNeeded(*windowHandle()) : 0;
+    const int ButtonWidth = qMax(qMax(ClientWidth, TitleWidth) - ButtonLeft - ButtonRightMargin,
+                                 btnChooseSource->TextWidthNeeded());
     FButtonHeight = qMax(ButtonHeight, btnChooseSource->TextHeightNeeded(ButtonWidth));
     const QSize Needed(ButtonLeft + ButtonWidth + ButtonRightMargin, ClientHeight - ButtonHeight + FButtonHeight);
-    if (width() < Needed.width() || height() < Needed.height())
+    if (TitleWidth > width())
+        resize(Needed);
+    else if (width() < Needed.width() || height() < Needed.height())
         resize(size().expandedTo(Needed));
     Layout();
 }

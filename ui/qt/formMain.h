@@ -27,6 +27,8 @@ public:
     explicit TfrmMain(QWidget* Parent = nullptr);
     ~TfrmMain() override;
 
+    void setVisible(bool Visible) override;
+
     // The components, as the form description and the constructor set them up.
     QPlainTextEdit* memoLog = nullptr;
     TCommandLinkButton* btnChooseSource = nullptr;
