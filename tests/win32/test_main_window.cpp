@@ -41,6 +41,8 @@ extern UINT ExpectedDpi;
 // The system's major version as the prefix is set, or 0 when not told
 // (--os-major=N).
 extern int ExpectedOsMajor;
+// Windows 8 or later, by the kernel's word.
+bool SystemIsWindows8OrLater();
 
 namespace {
 
@@ -477,19 +479,6 @@ void CALLBACK HearLiveRegionChanged(HWINEVENTHOOK, DWORD Event, HWND Window, LON
         return;
     const auto Lines = SplitLines(TDialogDriver::Text(HeardLog));
     HeardChanges->push_back({Window, Object, Child, Lines.back()});
-}
-
-// The system's version by the kernel's word, read here on its own.
-bool SystemIsWindows8OrLater()
-{
-    using TRtlGetVersion = LONG(WINAPI*)(OSVERSIONINFOW*);
-    const auto GetVersion = reinterpret_cast<TRtlGetVersion>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")));
-    OSVERSIONINFOW Info{};
-    Info.dwOSVersionInfoSize = sizeof(Info);
-    if (!GetVersion || GetVersion(&Info) != 0)
-        return false;
-    return Info.dwMajorVersion > 6 || (Info.dwMajorVersion == 6 && Info.dwMinorVersion >= 2);
 }
 
 TEST_F(Win32Window, ScreenReadersHearOnceARunsLinesAreInFromWindows8On)
