@@ -68,20 +68,24 @@ def announcements():
 
 
 def run(source, line, count):
+    # Waits for the run's own announcement, whatever else comes first.
+    start = len(events)
     desktop("press", str(app.pid), Button)
     desktop("fill", str(app.pid), "Open", source)
     desktop("accept", str(app.pid), "Open")
     desktop("fill", str(app.pid), FolderTitle, out)
     desktop("accept", str(app.pid), FolderTitle)
-    pump_until(f"announcement {count} never came", lambda: len(announcements()) >= count)
-    got = announcements()[count - 1]
-    if got[1] != line:
-        fail(1, f"run {count} was announced as '{got[1]}', not '{line}'")
+    said = lambda: [i for i in range(start, len(events))  # noqa: E731
+                    if events[i][0] == "announcement" and events[i][1] == line]
+    pump_until(f"run {count} was never announced as '{line}'", lambda: said())
+    at = said()[0]
+    got = events[at]
     if got[2] != pyatspi.Atspi.Live.POLITE:
         fail(1, f"run {count} was announced with politeness {got[2]}, not polite ({int(pyatspi.Atspi.Live.POLITE)})")
     if got[3:] != ("text", "Log"):
         fail(1, f"run {count} was announced on the {got[3]} '{got[4]}', not on the log")
     print(f"run {count} announced, politely, on the log: '{got[1]}'")
+    return at
 
 
 program, desktop_py, source, other, out, line, other_line = sys.argv[1:]
@@ -99,18 +103,20 @@ try:
             log = pyatspi.findDescendant(a, lambda x: x is not None and x.getRoleName() == "text" and x.name == "Log")
     if log is None:
         fail(2, "no log shows")
+    typed_from = len(events)
     log.queryComponent().grabFocus()
     pyatspi.Registry.generateKeyboardEvent(0, Typed, pyatspi.KEY_STRING)
     pump_until(f"the typed '{Typed}' never reached the log",
-               lambda: "".join(e[1] for e in events if e[0] == "insert" and e[4] == "Log").endswith(Typed))
-    typed_at = len(events)
+               lambda: "".join(e[1] for e in events[typed_from:] if e[0] == "insert" and e[4] == "Log") == Typed)
 
     # A second run, whose announcement comes after anything the typing
     # made the program say: the bus keeps a program's events in order.
-    run(other, other_line, 2)
-    said = [e for e in events[typed_at:] if e[0] == "announcement"]
-    if len(announcements()) != 2 or len(said) != 1:
-        fail(1, f"{len(announcements())} announcements for 2 runs; {len(said) - 1} while the user typed")
+    second = run(other, other_line, 2)
+    typing = [e[1] for e in events[typed_from:second] if e[0] == "announcement"]
+    if typing:
+        fail(1, f"{len(typing)} announcement(s) while the user only typed: {typing}")
+    if len(announcements()) != 2:
+        fail(1, f"{len(announcements())} announcements for 2 runs")
     print("nothing announced while the user typed")
 finally:
     app.kill()

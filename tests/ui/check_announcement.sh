@@ -27,10 +27,10 @@ mkdir "$work/expected" "$work/expected-other" "$work/out"
 line=$("$driver" "$work/monster.sou" "$work/expected" | tail -1)
 other_line=$("$driver" "$work/other.sou" "$work/expected-other" | tail -1)
 export HOME=$work
-# What the bus and the registry say of themselves is left out of the
-# listener's own words.
+# What the bus, the registry and the portals say of themselves is left
+# out of the listener's own words.
 status=0
 dbus-run-session -- python3 "$here/announcements.py" "$program" "$here/desktop.py" \
     "$work/monster.sou" "$work/other.sou" "$work/out" "$line" "$other_line" 2>"$work/said" || status=$?
-grep -v 'dbus-daemon\|SpiRegistry' "$work/said" >&2 || true
+grep -v 'dbus-daemon\|SpiRegistry\|xdg-desktop-portal' "$work/said" >&2 || true
 exit "$status"
