@@ -20,6 +20,7 @@ if command -v apt-get >/dev/null && command -v dpkg-query >/dev/null; then
         qt6-translations-l10n locales fonts-cantarell
         xvfb qt6-gtk-platformtheme fonts-noto-core
         desktop-file-utils appstream
+        at-spi2-core dbus python3-pyatspi
         sox
         "$@"
     )

@@ -13,8 +13,12 @@
 #include <vector>
 
 #include "uAccessibleText.h"
+#include "uLiveRegion.h"
 #include "uSystemLibrary.h"
 #include "uWinHandles.h"
+
+// Windows 8 or later, by the kernel's word.
+bool SystemIsWindows8OrLater();
 
 namespace {
 
@@ -42,6 +46,15 @@ public:
     HRESULT Result = S_OK;
     size_t SucceedFirst = 0; // settings taken before Result answers
     std::vector<TSet> Sets;
+    struct TValue {
+        HWND Control;
+        DWORD Object;
+        DWORD Child;
+        GUID Property;
+        VARTYPE Type;
+        LONG Value;
+    };
+    std::vector<TValue> Values;
     std::vector<HWND> Cleared;
     ULONG References = 1;
 
@@ -77,7 +90,12 @@ public:
         return E_NOTIMPL;
     }
     HRESULT STDMETHODCALLTYPE ClearProps(const BYTE*, DWORD, const MSAAPROPID*, int) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetHwndProp(HWND, DWORD, DWORD, MSAAPROPID, VARIANT) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetHwndProp(HWND Control, DWORD Object, DWORD Child, MSAAPROPID Property,
+                                          VARIANT Value) override
+    {
+        Values.push_back({Control, Object, Child, Property, Value.vt, Value.vt == VT_I4 ? Value.lVal : 0});
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE SetHwndPropServer(HWND, DWORD, DWORD, const MSAAPROPID*, int, IAccPropServer*,
                                                 AnnoScope) override
     {
@@ -205,6 +223,30 @@ TEST_F(AccessibleTexts, WhereTheSystemAnnotatesTheControlTheTextsAreSetOnceAndCl
     DestroyWindow(Parent);
     Parent = nullptr;
     EXPECT_EQ(Annotations.Cleared, std::vector<HWND>{Control});
+}
+
+TEST_F(AccessibleTexts, ALiveRegionIsPoliteFromWindows8OnAndTakenBackWhenDetached)
+{
+    // UI Automation's LiveSetting, as Windows 8's SDK names it; Polite is 1.
+    constexpr GUID LiveSetting = {0xc12bcd8e, 0x2a8e, 0x4950, {0x8a, 0xe7, 0x36, 0x25, 0x11, 0x1d, 0x58, 0xeb}};
+    AccessibleText::CreateAnnotations = ServiceGiven;
+    const bool Live = SystemIsWindows8OrLater();
+    {
+        TLiveRegion Region;
+        Region.Attach(Control);
+        ASSERT_EQ(Annotations.Values.size(), Live ? 1u : 0u);
+        if (Live) {
+            const auto& Set = Annotations.Values[0];
+            EXPECT_EQ(Set.Control, Control);
+            EXPECT_EQ(Set.Object, static_cast<DWORD>(OBJID_CLIENT));
+            EXPECT_EQ(Set.Child, static_cast<DWORD>(CHILDID_SELF));
+            EXPECT_TRUE(IsEqualGUID(Set.Property, LiveSetting));
+            EXPECT_EQ(Set.Type, VT_I4);
+            EXPECT_EQ(Set.Value, 1);
+        }
+        EXPECT_TRUE(Annotations.Cleared.empty());
+    }
+    EXPECT_EQ(Annotations.Cleared, Live ? std::vector<HWND>{Control} : std::vector<HWND>{});
 }
 
 struct TFallback {

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,6 +41,8 @@ extern UINT ExpectedDpi;
 // The system's major version as the prefix is set, or 0 when not told
 // (--os-major=N).
 extern int ExpectedOsMajor;
+// Windows 8 or later, by the kernel's word.
+bool SystemIsWindows8OrLater();
 
 namespace {
 
@@ -447,6 +450,93 @@ TEST_F(Win32Window, ScreenReadersGetNamesAndTheNote)
     EXPECT_EQ(Role.vt, VT_I4);
     EXPECT_TRUE(Role.lVal == ROLE_SYSTEM_WINDOW || Role.lVal == ROLE_SYSTEM_CLIENT) << Role.lVal;
     Window->Release();
+}
+
+// What the system tells screen readers of the log's changes, heard as a
+// screen reader hears it: a hook for the live-region event, called inside
+// the call that raises it, noting where it came from and the log's last
+// line at that moment.
+struct THeardChange {
+    HWND Window;
+    LONG Object;
+    LONG Child;
+    std::wstring LastLine;
+    bool operator==(const THeardChange&) const = default;
+    friend void PrintTo(const THeardChange& Heard, std::ostream* Out)
+    {
+        *Out << "{" << Heard.Window << ", " << Heard.Object << ", " << Heard.Child << ", \""
+             << fs::path(Heard.LastLine).string() << "\"}";
+    }
+};
+constexpr DWORD EventLiveRegionChanged = 0x8019;
+std::vector<THeardChange>* HeardChanges = nullptr;
+HWND HeardLog = nullptr;
+
+void CALLBACK HearLiveRegionChanged(HWINEVENTHOOK, DWORD Event, HWND Window, LONG Object, LONG Child, DWORD,
+                                    DWORD)
+{
+    if (Event != EventLiveRegionChanged || !HeardChanges)
+        return;
+    const auto Lines = SplitLines(TDialogDriver::Text(HeardLog));
+    HeardChanges->push_back({Window, Object, Child, Lines.back()});
+}
+
+TEST_F(Win32Window, ScreenReadersHearOnceARunsLinesAreInFromWindows8On)
+{
+    std::vector<THeardChange> Heard;
+    HeardChanges = &Heard;
+    HeardLog = Form.memoLog;
+    // In context: the hook runs inside the call that raises the event, so
+    // it reads the log as it is then.
+    const HWINEVENTHOOK Hook = SetWinEventHook(EventLiveRegionChanged, EventLiveRegionChanged, GetModuleHandleW(nullptr),
+                                               HearLiveRegionChanged, GetCurrentProcessId(), 0, WINEVENT_INCONTEXT);
+    ASSERT_NE(Hook, nullptr);
+    struct TUnhook {
+        HWINEVENTHOOK Hook;
+        ~TUnhook()
+        {
+            UnhookWinEvent(Hook);
+            HeardChanges = nullptr;
+        }
+    } Unhook{Hook};
+    // An event the system posts in place of calling the hook would come
+    // with the window's next messages: those are taken before each look.
+    const auto HeardSoFar = [&] {
+        MSG Message;
+        while (PeekMessageW(&Message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&Message);
+            DispatchMessageW(&Message);
+        }
+        return Heard;
+    };
+    const bool Live = SystemIsWindows8OrLater();
+    const auto Change = [&](const std::wstring& Line) { return THeardChange{Form.memoLog, OBJID_CLIENT, CHILDID_SELF, Line}; };
+    std::vector<THeardChange> Expected;
+
+    // A run that reaches the end of the file.
+    Click({ChooseFile(Wide(Source)), ChooseFolder(Wide(Out))});
+    ASSERT_EQ(NewLines().back(), L"All done! 2 files dumped");
+    if (Live)
+        Expected.push_back(Change(L"All done! 2 files dumped"));
+    EXPECT_EQ(HeardSoFar(), Expected) << "after a run";
+
+    // The user types into the log, and a click ends at the file dialog:
+    // no run, nothing heard.
+    SetFocus(Form.memoLog);
+    for (wchar_t Key : std::wstring(L"typed"))
+        SendMessageW(Form.memoLog, WM_CHAR, Key, 0);
+    ASSERT_EQ(Lines().back(), L"All done! 2 files dumpedtyped");
+    Click({Cancel(L"Open")});
+    EXPECT_EQ(HeardSoFar(), Expected) << "after typing and a cancelled click";
+
+    // A run that ends in the error box: the log's last line is heard too.
+    const fs::path Missing = Dir / "typed.sou";
+    Click({ChooseFile(Wide(Missing)), ChooseFolder(Wide(Out)),
+           ExpectErrorBox(Form.Handle, L"Cannot open file \"" + Wide(Missing) + L"\". " +
+                                           Wide(fs::path(MissingFileReason())))});
+    if (Live)
+        Expected.push_back(Change(L"Opened " + Wide(Missing)));
+    EXPECT_EQ(HeardSoFar(), Expected) << "after a run that ends in an error";
 }
 
 TEST_F(Win32Window, CancellingTheFileDialogLogsNothing)

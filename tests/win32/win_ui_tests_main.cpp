@@ -14,6 +14,19 @@
 UINT ExpectedDpi = 96;
 int ExpectedOsMajor = 0;
 
+// Read here on its own, not through the window's code.
+bool SystemIsWindows8OrLater()
+{
+    using TRtlGetVersion = LONG(WINAPI*)(OSVERSIONINFOW*);
+    const auto GetVersion = reinterpret_cast<TRtlGetVersion>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")));
+    OSVERSIONINFOW Info{};
+    Info.dwOSVersionInfoSize = sizeof(Info);
+    if (!GetVersion || GetVersion(&Info) != 0)
+        return false;
+    return Info.dwMajorVersion > 6 || (Info.dwMajorVersion == 6 && Info.dwMinorVersion >= 2);
+}
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);

@@ -8,4 +8,9 @@ using TOsMajorVersionFunc = int (*)();
 
 int RealOsMajorVersion();
 
+// The system is Windows Major.Minor or later (6.2 is Windows 8), by the
+// kernel's own word; no test stands in for it. Elsewhere what
+// RealOsMajorVersion says: 6.0.
+bool RealOsIsAtLeast(int Major, int Minor);
+
 extern TOsMajorVersionFunc GetOsMajorVersion;

@@ -10,9 +10,12 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QUrl>
 #include <QWindow>
+#include <QtGlobal>
 
 #include "ui_formMain.h"
 #include "uApplication.h"
@@ -277,6 +280,25 @@ void TfrmMain::ShowLastLine()
     Bar->setValue(Bar->maximum());
 }
 
+void TfrmMain::AnnounceLastLine() noexcept
+{
+    // Whoever listens hears how the run ended, the log's last line, once
+    // the screen reader has said what it is saying; the focus stays where
+    // it is. Qt before 6.8 has no announcements, and nothing else that
+    // tells a line without moving the focus.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    try {
+        if (!QAccessible::isActive())
+            return;
+        QAccessibleAnnouncementEvent Event(memoLog, memoLog->document()->lastBlock().text());
+        Event.setPoliteness(QAccessible::AnnouncementPoliteness::Polite);
+        QAccessible::updateAccessibility(&Event);
+    } catch (...) {
+        // No memory for the text: the run's lines are in the log all the same.
+    }
+#endif
+}
+
 void TfrmMain::RunExtraction()
 {
     // Each line goes into the log as it is logged, inside one edit of the
@@ -298,6 +320,7 @@ void TfrmMain::RunExtraction()
             Form.FRunLog = nullptr;
             Cursor.endEditBlock();
             Form.ShowLastLine();
+            Form.AnnounceLastLine();
         }
         TRunLog(const TRunLog&) = delete;
         TRunLog& operator=(const TRunLog&) = delete;

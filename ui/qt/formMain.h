@@ -65,6 +65,8 @@ private:
     bool ExecuteBrowseForFolder(String& Path) override { return ExecuteFileOpenDialogFolder(Path); }
     void RunExtraction() override;
     void ShowLastLine();
+    // Tells assistive technology the log's last line, as a run's end.
+    void AnnounceLastLine() noexcept;
     void ShowButtonImage(bool Hot);
     void FitToFont();
     void Layout();

@@ -171,6 +171,7 @@ LRESULT TfrmMain::HandleMessage(UINT Message, WPARAM WParam, LPARAM LParam)
         return 0;
     case WM_DESTROY:
         RevokeDragDrop(Handle);
+        FLogLive.Detach();
         PostQuitMessage(0);
         return 0;
     case WM_NCDESTROY: {
@@ -213,6 +214,7 @@ void TfrmMain::CreateControls()
     // the log's name are told them here.
     AccessibleText::Attach(btnChooseSource, nullptr, CommandLink ? &ShellTexts::ButtonNote : nullptr);
     AccessibleText::Attach(memoLog, &ShellTexts::LogAccessibleName, nullptr);
+    FLogLive.Attach(memoLog);
 
     OpenDialogFile.Filter = ShellTexts::SourceFilter;
     FileOpenDialogFolder.Title = ShellTexts::FolderPromptTitle;
@@ -323,13 +325,15 @@ void TfrmMain::RunExtraction()
     // The window takes no messages until the run ends, so nothing could
     // show the lines any earlier; and an edit control takes one long text
     // far quicker than thousands of single lines. The busy pointer shows
-    // until the run ends, also when it ends in an error.
+    // until the run ends, also when it ends in an error; then screen readers
+    // hear the log's new last line, how the run ended, once.
     struct TRunEnd {
         TfrmMain& Form;
         HCURSOR Pointer;
         ~TRunEnd()
         {
             Form.FlushLog();
+            Form.FLogLive.Changed();
             SetCursor(Pointer);
         }
     } RunEnd{*this, SetCursor(LoadCursorW(nullptr, IDC_WAIT))};

@@ -9,6 +9,7 @@
 #include "uDropTarget.h"
 #include "uFileOpenDialog.h"
 #include "uImageList.h"
+#include "uLiveRegion.h"
 #include "uOpenDialog.h"
 #include "uWinHandles.h"
 
@@ -80,4 +81,6 @@ private:
     bool FHoldLog = false;
     String FHeldLines;
     size_t FHeldCount = 0;
+    // The log, which screen readers read out when a run's lines are in.
+    TLiveRegion FLogLive;
 };

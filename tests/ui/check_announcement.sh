@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# The window's runs as a screen reader hears them (tests/ui/announcements.py),
+# on an X server and a session bus of their own, in a PID namespace that
+# ends with the test.
+#   check_announcement.sh PROGRAM MAKE_SAMPLE_SOU EXTRACT_DRIVER
+set -euo pipefail
+export LC_ALL=C.UTF-8
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../../scripts/own-namespace.sh" "$@"
+program=$1 make_sample=$2 driver=$3
+source "$here/../../scripts/xvfb.sh"
+work=$(mktemp -d)
+# What the session's services mounted in the home (the document portal's
+# FUSE folder) is seen in this namespace alone, and taken off first.
+cleanup() {
+    awk -v work="$work/" 'index($5 "/", work) == 1 { print $5 }' /proc/self/mountinfo | sort -r |
+        while read -r m; do umount -l "$m" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+start_xvfb 1600x1200x24
+"$make_sample" "$work/monster.sou"
+# A file that is no speech file.
+printf 'no speech here\n' >"$work/other.sou"
+mkdir "$work/expected" "$work/expected-other" "$work/out"
+# The lines each run must end with, as the driver logs them.
+line=$("$driver" "$work/monster.sou" "$work/expected" | tail -1)
+other_line=$("$driver" "$work/other.sou" "$work/expected-other" | tail -1)
+export HOME=$work
+# What the bus, the registry and the portals say of themselves is left
+# out of the listener's own words.
+status=0
+dbus-run-session -- python3 "$here/announcements.py" "$program" "$here/desktop.py" \
+    "$work/monster.sou" "$work/other.sou" "$work/out" "$line" "$other_line" 2>"$work/said" || status=$?
+grep -v 'dbus-daemon\|SpiRegistry\|xdg-desktop-portal' "$work/said" >&2 || true
+exit "$status"
