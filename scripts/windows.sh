@@ -52,8 +52,8 @@ x86_in_guest=no
 case "$wine_runs_x86:${SPEECH_X86_GUEST:-}" in
 yes:1) x86_in_guest=yes why="SPEECH_X86_GUEST=1, where this kernel runs 32-bit code too" ;;
 yes:*) arches+=(x86) ;;
-no:never) echo "!! the x86 rows are not run: this kernel runs no 32-bit code, and no guest is asked for here" ;;
-no:*) x86_in_guest=yes why="this kernel runs no 32-bit code" ;;
+no:never) echo "!! the x86 rows are not run: $wine_x86_why, and no guest is asked for here" ;;
+no:*) x86_in_guest=yes why=$wine_x86_why ;;
 esac
 if [ "$x86_in_guest" = yes ]; then
     echo "== the x86 rows: in an emulated x86-64 machine ($why)"

@@ -20,7 +20,7 @@ cd "$work"
 source "$project/scripts/wine-env.sh"
 # A program that faults ends at once rather than wait for a debugger.
 export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winedbg.exe=d"
-[ "$wine_runs_x86" = yes ] || { echo "x86-rows.sh: this machine runs no 32-bit code either"; exit 1; }
+[ "$wine_runs_x86" = yes ] || { echo "x86-rows.sh: the guest too: $wine_x86_why"; exit 1; }
 source "$project/scripts/win-rows.sh"
 source "$project/scripts/xvfb.sh"
 build=$project/build-win32
