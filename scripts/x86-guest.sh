@@ -17,7 +17,8 @@
 # prints the hashes of what makes the image and the prefix, and boots
 # nothing.
 # It runs in a PID namespace of its own, always (whether or not its caller
-# has one), which ends with it.
+# has one), which ends with it: Ctrl+C or a kill of its first process ends
+# it at once, and the machine with it.
 set -euo pipefail
 export LC_ALL=C.UTF-8
 # mke2fs, where a user's PATH lacks the system's folders.
@@ -155,10 +156,16 @@ boot() {
         -virtfs "local,path=$run_dir,mount_tag=run,security_model=none"
         -virtfs "local,path=$root,mount_tag=project,security_model=none,readonly=on")
     [ "$keep" = keep ] || options+=(-snapshot)
-    local start=$SECONDS status=0
-    # Its own process group, which timeout ends whole, qemu too.
+    local start=$SECONDS status=0 guest
+    # timeout makes a process group of its own, which Ctrl+C does not
+    # reach, and which it ends whole, qemu too, when the time is up. It is
+    # waited for in the background: a signal ends the wait at once, and
+    # this script, the namespace's first process, with it, and the
+    # namespace takes timeout, debvm-run and qemu along.
     timeout --kill-after=10 3000 debvm-run -i "$image" -- "${options[@]}" \
-        </dev/null >"$run_dir/console" 2>&1 || status=$?
+        </dev/null >"$run_dir/console" 2>&1 &
+    guest=$!
+    wait "$guest" || status=$?
     grep -q 'Linux version' "$run_dir/console" ||
         { tail -20 "$run_dir/console" >&2; fail "the guest's kernel never started"; }
     [ -f "$run_dir/status" ] || {
