@@ -184,8 +184,7 @@ source scripts/xvfb.sh
 # The probe only looks at the window from outside, so the x64 one serves
 # both programs.
 probe=build-win64/tests/win_probe.exe
-# Waits for a visible window whose name matches, up to 30 s (times the wait
-# factor); prints its id.
+# Waits for a visible window whose name matches, up to 30 s; prints its id.
 await() { x_await "$1" 30; }
 # Waits until the window's log holds N lines (default 1) that match; leaves
 # the log in $work/window-log.
