@@ -17,8 +17,8 @@
 # prints the hashes of what makes the image and the prefix, and boots
 # nothing.
 # It runs in a PID namespace of its own, always (whether or not its caller
-# has one), which ends with it: Ctrl+C or a kill of its first process ends
-# it at once, and the machine with it.
+# has one), which ends with it: Ctrl+C or a kill ends it at once, and the
+# machine with it.
 set -euo pipefail
 export LC_ALL=C.UTF-8
 # mke2fs, where a user's PATH lacks the system's folders.
