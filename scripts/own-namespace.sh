@@ -28,7 +28,7 @@ if [ "${SPEECH_OWN_NAMESPACE:-}" != "$own_namespace_self" ]; then
         own_namespace_status=0
         wait "$own_namespace_pid" || own_namespace_status=$?
         # A signal ends the wait, not the namespace.
-        [ -e "/proc/$own_namespace_pid" ] || exit "$own_namespace_status"
+        kill -0 "$own_namespace_pid" 2>/dev/null || exit "$own_namespace_status"
     done
 fi
 # The script is the namespace's first process, which the system gives only
