@@ -15,7 +15,21 @@ if [ "${SPEECH_OWN_NAMESPACE:-}" != "$own_namespace_self" ]; then
     mountpoint -q / || propagation=unchanged
     namespace=(unshare --pid --fork --kill-child --mount-proc --propagation "$propagation")
     [ "$(id -u)" -eq 0 ] || namespace=(unshare --user --map-current-user "${namespace[@]:1}")
-    SPEECH_OWN_NAMESPACE=$own_namespace_self exec "${namespace[@]}" "$BASH" "$own_namespace_self" "$@"
+    # unshare waits for the namespace with SIGINT and SIGTERM blocked: this
+    # shell stays, waits for it in the background (which would start it
+    # with SIGINT ignored and no input, both given back) and hands a kill on
+    # to the namespace's first process. Ctrl+C reaches that one itself.
+    SPEECH_OWN_NAMESPACE=$own_namespace_self env --default-signal=INT,QUIT \
+        "${namespace[@]}" "$BASH" "$own_namespace_self" "$@" <&0 &
+    own_namespace_pid=$!
+    trap 'kill -TERM $(cat "/proc/$own_namespace_pid/task/$own_namespace_pid/children" 2>/dev/null) 2>/dev/null || true' TERM
+    trap : INT
+    while :; do
+        own_namespace_status=0
+        wait "$own_namespace_pid" || own_namespace_status=$?
+        # A signal ends the wait, not the namespace.
+        kill -0 "$own_namespace_pid" 2>/dev/null || exit "$own_namespace_status"
+    done
 fi
 # The script is the namespace's first process, which the system gives only
 # the signals it handles: Ctrl+C and kill end it (and run its EXIT trap).

@@ -199,7 +199,7 @@ for zip in "${zips[@]}"; do
         { echo "README.txt is not the users' text"; exit 1; }
     ! grep -q '^#\|lintian\|](' "$work/$name/README.txt" || { echo "README.txt holds the developers' text"; exit 1; }
     if [[ $zip == *-win32.zip ]] && [ "$wine_runs_x86" != yes ]; then
-        echo "!! the x86 program is not started: this machine runs no 32-bit code"
+        echo "!! the x86 program is not started: $wine_x86_why"
         continue
     fi
     mkdir "$work/alone-$name" && mv "$work/$name/speech-extractor.exe" "$work/alone-$name/"

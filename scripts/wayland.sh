@@ -49,6 +49,8 @@ for row in $rows; do
     [ "$row" = sway ] || [ "$row" = gnome ] ||
         { echo "wayland.sh: no row '$row' (SPEECH_WAYLAND_ROWS takes sway and gnome)" >&2; exit 1; }
 done
+# A stage that runs no row checks nothing.
+[ -n "${rows// /}" ] || { echo "wayland.sh: SPEECH_WAYLAND_ROWS names no row" >&2; exit 1; }
 
 root=$PWD
 # A native client or none: no X server is reached, XWayland or other.
@@ -410,12 +412,17 @@ gnome_screenshot() {
 # Gives the file dialog of program $1 the name $2. In Qt's own dialog (the
 # program's app id) its last character is typed: the list of names that
 # complete it must show as a popup of the dialog's, which the program makes
-# it. GTK's dialog lists what completes a name as it sees fit.
+# it. GTK's dialog (another app id) lists what completes a name as it sees
+# fit. Which one it is, the shell's list of windows says; a list that can't
+# be read fails the row.
 name_by_typing_last() {
-    if ! gnome_windows | awk -F'\t' '$1 == "Open" && $3 == "org.example.SpeechExtractor" { found = 1 }
-        END { exit !found }'; then
+    local list app_id
+    list=$(gnome_windows) || { echo "the shell's list of windows could not be read" >&2; return 1; }
+    app_id=$(awk -F'\t' '$1 == "Open" { print $3; exit }' <<<"$list")
+    [ -n "$app_id" ] || { echo "the shell lists no file dialog:" >&2; echo "$list" >&2; return 1; }
+    if [ "$app_id" != org.example.SpeechExtractor ]; then
         desktop fill "$1" Open "$2"
-        echo "the file dialog is GTK's, whose completion list is its own"
+        echo "the file dialog is GTK's (app id $app_id), whose completion list is its own"
         return 0
     fi
     desktop fill "$1" Open "${2%?}"

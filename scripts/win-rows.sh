@@ -80,3 +80,36 @@ window_row() {
     gtest_run "the window on $version ($arch)" "$work/table-out" \
         "$program" --os-major="$major" --gtest_filter="$filter"
 }
+
+# winpath PATH: the Windows name Wine gives PATH.
+winpath() { winepath -w "$1" 2>/dev/null; }
+
+# driver_rows PROGRAM SOURCE OUT [LINUX]: the driver PROGRAM (a build's
+# extract_driver.exe) under Wine. On the sample speech file SOURCE into OUT,
+# a folder it makes, the driver prints $expected_lines and writes 12 WAVE
+# files, byte for byte those of the Linux driver in the folder LINUX when
+# one is given; on a missing source (missing.sou beside SOURCE) it ends with
+# status 1 and says why. Says what held, or what did not and fails. Its
+# output goes into $work/driver-out and $work/driver-err.
+driver_rows() {
+    local program=$1 source=$2 out=$3 linux=${4:-} status=0 f same=
+    mkdir "$out"
+    wine "$program" "$(winpath "$source")" "$(winpath "$out")" >"$work/driver-out" || status=$?
+    [ "$status" -eq 0 ] || { echo "the driver ended with status $status"; return 1; }
+    tr -d '\r' <"$work/driver-out" | diff -u <(printf '%s\n' "$expected_lines") - ||
+        { echo "the driver's lines are not the expected ones"; return 1; }
+    [ "$(ls "$out" | wc -l)" -eq 12 ] || { echo "expected 12 WAVE files, found $(ls "$out" | wc -l)"; return 1; }
+    if [ -n "$linux" ]; then
+        for f in "$linux"/*.wav; do
+            cmp "$f" "$out/${f##*/}" || { echo "its ${f##*/} is not the Linux driver's"; return 1; }
+        done
+        same=", byte for byte the Linux driver's"
+    fi
+    wine "$program" "$(winpath "${source%/*}/missing.sou")" "$(winpath "$out")" \
+        2>"$work/driver-err" >/dev/null || status=$?
+    [ "$status" -eq 1 ] && grep -q '^Cannot open file "[A-Z]:\\.*missing.sou"\. ' "$work/driver-err" || {
+        echo "missing source: status $status, $(tr -d '\r' <"$work/driver-err")"
+        return 1
+    }
+    echo "its lines and 12 files$same; a missing source ends with status 1 and says so: ok"
+}

@@ -52,8 +52,8 @@ x86_in_guest=no
 case "$wine_runs_x86:${SPEECH_X86_GUEST:-}" in
 yes:1) x86_in_guest=yes why="SPEECH_X86_GUEST=1, where this kernel runs 32-bit code too" ;;
 yes:*) arches+=(x86) ;;
-no:never) echo "!! the x86 rows are not run: this kernel runs no 32-bit code, and no guest is asked for here" ;;
-no:*) x86_in_guest=yes why="this kernel runs no 32-bit code" ;;
+no:never) echo "!! the x86 rows are not run: $wine_x86_why, and no guest is asked for here" ;;
+no:*) x86_in_guest=yes why=$wine_x86_why ;;
 esac
 if [ "$x86_in_guest" = yes ]; then
     echo "== the x86 rows: in an emulated x86-64 machine ($why)"
@@ -73,7 +73,6 @@ cleanup() {
     kill "${wine_xvfb:-}" 2>/dev/null || true
 }
 trap cleanup EXIT
-winpath() { winepath -w "$1" 2>/dev/null; }
 
 fault_drives
 
@@ -110,23 +109,11 @@ fi
 for arch in "${arches[@]}"; do
     echo "== extract_driver.exe ($arch) under Wine"
     out="$work/out-driver-$arch"
-    mkdir "$out"
-    wine "${build[$arch]}/tests/extract_driver.exe" "$(winpath "$work/monster.sou")" "$(winpath "$out")" |
-        tr -d '\r' >"$work/log"
-    diff -u <(printf '%s\n' "$expected_lines") "$work/log"
-    [ "$(ls "$out" | wc -l)" -eq 12 ] || { echo "expected 12 WAVE files"; exit 1; }
+    linux=
+    [ ! -d "$work/out-linux" ] || linux=$work/out-linux
+    driver_rows "${build[$arch]}/tests/extract_driver.exe" "$work/monster.sou" "$out" "$linux"
     for f in "$out"/*.wav; do sox --i "$f" >/dev/null; done
-    if [ -d "$work/out-linux" ]; then
-        for f in "$work"/out-linux/*.wav; do cmp "$f" "$out/$(basename "$f")"; done
-    fi
-    status=0
-    wine "${build[$arch]}/tests/extract_driver.exe" "$(winpath "$work/missing.sou")" "$(winpath "$out")" \
-        2>"$work/err" >/dev/null || status=$?
-    [ "$status" -eq 1 ] && grep -q '^Cannot open file "[A-Z]:\\.*missing.sou"\. ' "$work/err" || {
-        echo "missing source: status $status, $(cat "$work/err")"
-        exit 1
-    }
-    echo "12 files, read back by sox and the same as the Linux driver's; a missing source ends with status 1: ok"
+    echo "sox reads its 12 files back: ok"
 
     # What Linux lays where a WAVE file goes, seen by Wine: a symbolic link
     # to a file outside the folder, one that leads nowhere, a hard link and
@@ -197,8 +184,7 @@ source scripts/xvfb.sh
 # The probe only looks at the window from outside, so the x64 one serves
 # both programs.
 probe=build-win64/tests/win_probe.exe
-# Waits for a visible window whose name matches, up to 30 s (times the wait
-# factor); prints its id.
+# Waits for a visible window whose name matches, up to 30 s; prints its id.
 await() { x_await "$1" 30; }
 # Waits until the window's log holds N lines (default 1) that match; leaves
 # the log in $work/window-log.

@@ -10,8 +10,12 @@
 
 # 32-bit programs run where the kernel runs 32-bit code; where it doesn't,
 # scripts/windows.sh runs them in an emulated x86-64 machine
-# (scripts/x86-guest.sh).
+# (scripts/x86-guest.sh). A kernel that hands 32-bit programs to qemu-user
+# (an enabled binfmt_misc entry qemu-i386, which with the F flag stays until
+# reboot) counts as one that runs none: 32-bit Wine under qemu-user is
+# unsound.
 #   wine_runs_x86      yes or no
+#   wine_x86_why       where no, why: the words the line naming the way says
 # Wine maps file names to the Unix side by the locale's character set: a
 # shell without a locale (no LANG, as cron or a fresh container has it)
 # would make names in other scripts unreachable.
@@ -25,8 +29,13 @@ if [ -z "${wine_runs_x86:-}" ]; then
 '\x31\xdb\x31\xc0\x40\xcd\x80' >"$PWD/build-wine/bin/exit32"
     chmod +x "$PWD/build-wine/bin/exit32"
     wine_runs_x86=no
-    "$PWD/build-wine/bin/exit32" 2>/dev/null && wine_runs_x86=yes
-    export wine_runs_x86
+    wine_x86_why="this kernel runs no 32-bit code"
+    if [ "$(head -1 /proc/sys/fs/binfmt_misc/qemu-i386 2>/dev/null)" = enabled ]; then
+        wine_x86_why="this kernel hands 32-bit code to qemu-user: binfmt_misc's qemu-i386 entry is enabled"
+    elif "$PWD/build-wine/bin/exit32" 2>/dev/null; then
+        wine_runs_x86=yes wine_x86_why=
+    fi
+    export wine_runs_x86 wine_x86_why
 fi
 
 # Each program to the loader of its own width.

@@ -20,11 +20,10 @@ cd "$work"
 source "$project/scripts/wine-env.sh"
 # A program that faults ends at once rather than wait for a debugger.
 export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winedbg.exe=d"
-[ "$wine_runs_x86" = yes ] || { echo "x86-rows.sh: this machine runs no 32-bit code either"; exit 1; }
+[ "$wine_runs_x86" = yes ] || { echo "x86-rows.sh: the guest too: $wine_x86_why"; exit 1; }
 source "$project/scripts/win-rows.sh"
 source "$project/scripts/xvfb.sh"
 build=$project/build-win32
-winpath() { winepath -w "$1" 2>/dev/null; }
 echo "== $(uname -m) guest, kernel $(uname -r), $(wine --version)"
 
 # The guest ends with its mounts.
@@ -46,24 +45,9 @@ done
 set_system
 
 echo "== extract_driver.exe (x86)"
-mkdir "$work/out"
-wine "$build/tests/extract_driver.exe" "$(winpath "$in/monster.sou")" "$(winpath "$work/out")" |
-    tr -d '\r' | diff -u <(printf '%s\n' "$expected_lines") -
-[ "$(ls "$work/out" | wc -l)" -eq 12 ] || { echo "expected 12 WAVE files"; exit 1; }
-if [ -d "$in/out-linux" ]; then
-    for f in "$in"/out-linux/*.wav; do
-        cmp "$f" "$work/out/${f##*/}" || { echo "its ${f##*/} is not the Linux driver's"; exit 1; }
-    done
-    echo "its 12 files are the Linux driver's, byte for byte"
-fi
-status=0
-wine "$build/tests/extract_driver.exe" "$(winpath "$in/missing.sou")" "$(winpath "$work/out")" \
-    2>"$work/err" >/dev/null || status=$?
-[ "$status" -eq 1 ] && grep -q '^Cannot open file "[A-Z]:\\.*missing.sou"\. ' "$work/err" || {
-    echo "missing source: status $status, $(cat "$work/err")"
-    exit 1
-}
-echo "a missing source ends with status 1 and says so: ok"
+linux=
+[ ! -d "$in/out-linux" ] || linux=$in/out-linux
+driver_rows "$build/tests/extract_driver.exe" "$in/monster.sou" "$work/out" "$linux"
 
 # The program's window as a person sees it, at each system's settings.
 for version in winxp64 win10; do

@@ -89,8 +89,11 @@ protected:
     }
 
     // What the X server shows of the window must be what the window draws
-    // afresh: no row left behind by a scroll or an edit.
-    void ExpectScreenIsFresh(const char* After)
+    // afresh: no row left behind by a scroll or an edit. X's copy of the
+    // window alone: the subsurfaces that left GNOME's old rows on screen
+    // are Wayland's, which the window's tests and the GNOME row of
+    // scripts/wayland.sh look for.
+    void ExpectXShowsWhatTheWindowDraws(const char* After)
     {
         // A Wayland client can't read back what the compositor shows.
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
@@ -158,24 +161,25 @@ TEST_F(AtTheDesktopsFont, TheButtonsTextsAreWholeAndTheWindowGrowsOnlyWhereTheyN
 
 // A person waits for the run's answer: its last line is in view once the
 // run ends, however much the desktop's font makes of the welcome text, and
-// the screen shows it whole after the run, Ctrl+End, a scroll and typing.
-TEST_F(AtTheDesktopsFont, AfterARunItsLastLineIsInViewAndNothingStaleOnScreen)
+// the X server shows the window as it draws itself after the run,
+// Ctrl+End, a scroll and typing.
+TEST_F(AtTheDesktopsFont, AfterARunItsLastLineIsInViewAndXShowsWhatTheWindowDraws)
 {
     Run();
     QString Where;
     EXPECT_TRUE(LastLineInView(Form.memoLog, &Where)) << Where.toStdString();
-    ExpectScreenIsFresh("the run");
+    ExpectXShowsWhatTheWindowDraws("the run");
 
     Form.memoLog->setFocus();
     QTest::keyClick(Form.memoLog, Qt::Key_Home, Qt::ControlModifier);
-    ExpectScreenIsFresh("Ctrl+Home");
+    ExpectXShowsWhatTheWindowDraws("Ctrl+Home");
     QTest::keyClick(Form.memoLog, Qt::Key_End, Qt::ControlModifier);
-    ExpectScreenIsFresh("Ctrl+End");
+    ExpectXShowsWhatTheWindowDraws("Ctrl+End");
     QScrollBar* Bar = Form.memoLog->verticalScrollBar();
     Bar->triggerAction(QAbstractSlider::SliderPageStepSub);
-    ExpectScreenIsFresh("a page up on the scroll bar");
+    ExpectXShowsWhatTheWindowDraws("a page up on the scroll bar");
     QTest::keyClicks(Form.memoLog, "typed by the user");
-    ExpectScreenIsFresh("typing");
+    ExpectXShowsWhatTheWindowDraws("typing");
 }
 
 // Text the user typed into the log, and the log scrolled to its top before
@@ -202,7 +206,7 @@ TEST_F(AtTheDesktopsFont, ARunAfterTypingAndScrollingToTheTopEndsWithItsLastLine
     EXPECT_TRUE(LastLineInView(Form.memoLog, &Where)) << Where.toStdString();
     const QStringList Lines = Form.memoLog->toPlainText().split(u'\n');
     EXPECT_TRUE(Lines.contains("All done! 12 files dumped typed by the user")) << "the typing stays where it was";
-    ExpectScreenIsFresh("the second run");
+    ExpectXShowsWhatTheWindowDraws("the second run");
 }
 
 } // namespace

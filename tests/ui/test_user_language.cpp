@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QFileDialog>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -17,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "TDialogSteps.h"
 #include "TModalScript.h"
 #include "TSouBuilder.h"
 #include "TTempDir.h"
@@ -32,28 +31,12 @@ namespace {
 
 QString Q(const fs::path& Path) { return QString::fromStdString(Path.string()); }
 
+// The file dialog's steps, which first see Qt's title for it in German.
 TModalScript::TStep TypeFile(const QString& Path)
 {
-    return [Path](QWidget* Dialog) {
-        auto* Files = qobject_cast<QFileDialog*>(Dialog);
-        ASSERT_NE(Files, nullptr) << "expected the file dialog";
-        EXPECT_EQ(Files->windowTitle(), "Öffnen") << "Qt's title for an open dialog, in German";
-        EXPECT_EQ(Files->nameFilters(), QStringList{"monster.sou files (monster.sou)"});
-        auto* Name = Files->findChild<QLineEdit*>("fileNameEdit");
-        ASSERT_NE(Name, nullptr);
-        Name->setText(Path);
-        QMetaObject::invokeMethod(Files, "accept", Qt::QueuedConnection);
-    };
-}
-
-TModalScript::TStep PickFolder(const QString& Path)
-{
-    return [Path](QWidget* Dialog) {
-        auto* Folders = qobject_cast<QFileDialog*>(Dialog);
-        ASSERT_NE(Folders, nullptr) << "expected the pick-folders dialog";
-        EXPECT_EQ(Folders->windowTitle(), "Choose a folder to save the speech files into");
-        Folders->setDirectory(Path);
-        QMetaObject::invokeMethod(Folders, "accept", Qt::QueuedConnection);
+    return [Step = ChooseFile(Path)](QWidget* Dialog) {
+        EXPECT_EQ(Dialog->windowTitle(), "Öffnen") << "Qt's title for an open dialog, in German";
+        Step(Dialog);
     };
 }
 
@@ -97,7 +80,7 @@ TEST(UserLanguage, QtsWordsAreTheUsersAndTheProgramsStayAsTheyAre)
     EXPECT_NE(Reason, "No such file or directory") << "the C library speaks German too";
     const QString Expected = "Cannot open file \"" + Q(Missing) + "\". " + Reason + ".";
     {
-        TModalScript Script({TypeFile(Q(Missing)), PickFolder(Q(Out)), [&](QWidget* Dialog) {
+        TModalScript Script({TypeFile(Q(Missing)), ChooseFolder(Q(Out)), [&](QWidget* Dialog) {
                                  auto* Box = qobject_cast<QMessageBox*>(Dialog);
                                  ASSERT_NE(Box, nullptr) << "expected the error box";
                                  EXPECT_EQ(Box->windowTitle(), "ui_language_tests");
@@ -110,7 +93,7 @@ TEST(UserLanguage, QtsWordsAreTheUsersAndTheProgramsStayAsTheyAre)
     }
 
     {
-        TModalScript Script({TypeFile(Q(Source)), PickFolder(Q(Out))});
+        TModalScript Script({TypeFile(Q(Source)), ChooseFolder(Q(Out))});
         QTest::mouseClick(Form.btnChooseSource, Qt::LeftButton);
         EXPECT_EQ(Script.Left(), 0u);
     }
