@@ -561,7 +561,7 @@ start_in_plasma() {
 # unused) as its surface's scale on sway: at 2 on sway's 2, each pixel of
 # KWin's is one of sway's, and KWin's logical pixels are sway's.
 plasma_row() {
-    local scale=2 line app x y width height output
+    local scale=2 line app app_id desktop_file x y width height output
     echo "== KDE Plasma: KWin $(kwin_wayland --version 2>/dev/null | awk '{ print $NF }') nested in sway, scale $scale"
     # Plasma's own font, as its settings write it.
     run_as mkdir -p "$user/home/.config"
