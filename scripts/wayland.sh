@@ -18,10 +18,17 @@
 #    surface but its own; its picture, and the run's last line in view.
 #    Then the caption whole in the title bar Qt draws there, at GNOME's
 #    font and a large one.
+#  - KDE Plasma 6 (Debian 13's), KWin nested in a headless sway, at scale
+#    2, the program started as a Plasma session starts it, with KDE's
+#    platform theme and dialogs: the same run; each dialog and the error
+#    box has the keyboard, the main window as its parent, and is gone once
+#    closed, as KWin's own script lists its windows; the desktop's font;
+#    the window's picture and the run's last line in view; then, in
+#    German, Qt's and KDE's words in KDE's file dialog.
 #   scripts/wayland.sh [OUTDIR]   and the window after each run, in the
 #                                 screen's pixels, into OUTDIR/wayland-*.png
-# SPEECH_WAYLAND_ROWS names the compositors to try ("sway gnome", both, by
-# default). It uses the build of scripts/test.sh (build/). Compositors
+# SPEECH_WAYLAND_ROWS names the compositors to try ("sway gnome", and
+# plasma where the system offers Plasma 6, by default). It uses the build of scripts/test.sh (build/). Compositors
 # refuse to run as root: as root, they and the program run as the user
 # nobody, in a folder of nobody's inside one of root's.
 # Everything it starts lives in a PID namespace of its own that ends with
@@ -30,9 +37,28 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 export LC_ALL=C.UTF-8
 
+# Plasma where the system's is Plasma 6, whose platform theme Qt 6 takes.
+plasma_offered() {
+    local version
+    version=$(apt-cache show --no-all-versions plasma-integration 2>/dev/null | awk '$1 == "Version:" { print $2 }')
+    [ -n "$version" ] && dpkg --compare-versions "$version" ge 6
+}
+if [ -z "${SPEECH_WAYLAND_ROWS+set}" ]; then
+    SPEECH_WAYLAND_ROWS="sway gnome"
+    if plasma_offered; then
+        SPEECH_WAYLAND_ROWS+=" plasma"
+    else
+        echo "!! no Plasma row: this system offers no Plasma 6, whose platform theme Qt 6 takes"
+    fi
+    export SPEECH_WAYLAND_ROWS
+fi
 if [ "${SPEECH_OWN_NAMESPACE:-}" != "$PWD/scripts/wayland.sh" ]; then
     scripts/deps.sh sway grim jq wayland-utils qt6-wayland qt6-gtk-platformtheme util-linux \
         gnome-shell dbus-daemon libglib2.0-bin at-spi2-core python3-pyatspi xdg-desktop-portal-gnome
+    if [[ " $SPEECH_WAYLAND_ROWS " == *" plasma "* ]]; then
+        plasma_offered || { echo "wayland.sh: this system offers no Plasma 6 for the row plasma" >&2; exit 1; }
+        scripts/deps.sh kwin-wayland plasma-integration libkscreen-bin
+    fi
     for tool in build/ui/qt/speech-extractor build/tests/extract_driver build/tests/make_sample_sou \
         build/tests/check_artwork build/tests/check_caption build/tests/desktop_tests; do
         [ -x "$tool" ] || { echo "wayland.sh: $tool is missing: run scripts/test.sh first" >&2; exit 1; }
@@ -46,8 +72,8 @@ source scripts/own-namespace.sh "$@"
 
 rows=" ${SPEECH_WAYLAND_ROWS:-sway gnome} "
 for row in $rows; do
-    [ "$row" = sway ] || [ "$row" = gnome ] ||
-        { echo "wayland.sh: no row '$row' (SPEECH_WAYLAND_ROWS takes sway and gnome)" >&2; exit 1; }
+    [ "$row" = sway ] || [ "$row" = gnome ] || [ "$row" = plasma ] ||
+        { echo "wayland.sh: no row '$row' (SPEECH_WAYLAND_ROWS takes sway, gnome and plasma)" >&2; exit 1; }
 done
 # A stage that runs no row checks nothing.
 [ -n "${rows// /}" ] || { echo "wayland.sh: SPEECH_WAYLAND_ROWS names no row" >&2; exit 1; }
@@ -248,11 +274,12 @@ run_through_dialogs() {
 
 client() { run_as WAYLAND_DISPLAY="$wayland" SWAYSOCK="$swaysock" "$@"; }
 
-# Starts sway on a headless output of 1600 x 1200 pixels at scale $1.
+# Starts sway on a headless output of 1600 x 1200 pixels (or $2) at scale
+# $1.
 start_sway() {
     cat >"$work/sway.conf" <<EOF
 xwayland disable
-output HEADLESS-1 resolution 1600x1200 scale $1
+output HEADLESS-1 resolution ${2:-1600x1200} scale $1
 default_border none
 # The main window at its own size, where its corner falls on a whole
 # pixel at every scale; a dialog floats when it has a parent.
@@ -539,6 +566,130 @@ gnome_row() {
     stop "$shell_pid"
 }
 
+# ---------------------------------------------------------------- Plasma
+
+# KWin's windows, one a line, as its own script lists them: caption, its
+# parent's caption (or "-"), resource class (a Wayland client's app id),
+# desktop file name, "focused" or "-", "dialog", "popup" or "window", and
+# the window's inside (its frame's not) in logical pixels: x, y, width,
+# height.
+kwin_windows() {
+    desktop kwin '
+        return workspace.windowList().filter(w => !w.specialWindow).map(w => {
+            const g = w.clientGeometry;
+            return [w.caption, w.transientFor ? w.transientFor.caption : "-", w.resourceClass,
+                w.desktopFileName || "-", w.active ? "focused" : "-",
+                w.dialog ? "dialog" : w.popupWindow ? "popup" : "window",
+                g.x, g.y, g.width, g.height].join("\t");
+        }).join("\n");'
+}
+
+# As await_window, with sway's screen, which shows KWin's, kept in OUTDIR
+# when it fails.
+await_kwin_window() {
+    await_window kwin_windows "$@" && return 0
+    [ -z "$shots" ] || client grim - >"$shots/wayland-plasma-failed.png"
+    return 1
+}
+
+# The dialog titled $1 has the keyboard, and the main window is its parent.
+await_kwin_dialog() {
+    local line parent
+    line=$(await_kwin_window "$1") || return 1
+    parent=$(cut -f2 <<<"$line")
+    [ "$parent" = "$main_title" ] || { echo "the dialog '$1' has '$parent' as its parent" >&2; return 1; }
+    echo "the dialog '$1' ($(cut -f3 <<<"$line")) has the keyboard and the window as its parent"
+}
+
+# Starts the program as a Plasma session starts it, on KWin's socket, with
+# its accessibility on; $@ are more of its environment.
+start_in_plasma() {
+    start "$work/app.log" WAYLAND_DISPLAY=wayland-kwin XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=KDE \
+        KDE_SESSION_VERSION=6 KDE_FULL_SESSION=true QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$@" "$work/speech-extractor"
+    app=$last
+}
+
+# KWin 6 nested in a headless sway: without a GPU its own virtual back end
+# draws with QPainter, which takes no screenshot; sway's, which grim reads,
+# shows KWin's output. KWin's output has as many pixels as sway gives its
+# window logical ones, and takes the scale it is set to (its --scale goes
+# unused) as its surface's scale on sway: at 2 on sway's 2, each pixel of
+# KWin's is one of sway's, and KWin's logical pixels are sway's.
+plasma_row() {
+    local scale=2 line app app_id desktop_file x y width height output
+    echo "== KDE Plasma: KWin $(kwin_wayland --version 2>/dev/null | awk '{ print $NF }') nested in sway, scale $scale"
+    # Plasma's own font, as its settings write it.
+    run_as mkdir -p "$user/home/.config"
+    run_as sh -c 'printf "[General]\nfont=Noto Sans,10,-1,5,400,0,0,0,0,0,0,0,0,0,0,1\n" >"$HOME/.config/kdeglobals"'
+    start_sway "$scale" 4000x3000
+    start "$work/kwin.log" WAYLAND_DISPLAY="$wayland" kwin_wayland --wayland-display "$wayland" --socket wayland-kwin \
+        --no-lockscreen --no-global-shortcuts
+    local kwin_pid=$last
+    run_as gdbus wait --session --timeout 60 org.kde.KWin ||
+        { echo "KWin did not come up:" >&2; tail -30 "$work/kwin.log" >&2; return 1; }
+    output=$(desktop kwin 'return workspace.screens[0].name')
+    run_as WAYLAND_DISPLAY=wayland-kwin kscreen-doctor "output.$output.scale.$scale" >/dev/null
+    kwin_scale() { [ "$(desktop kwin 'return workspace.screens[0].devicePixelRatio')" = "$scale" ]; }
+    await_until 20 "KWin's output $output did not take the scale $scale" kwin_scale
+    echo "KWin's output $output at scale $scale, $(desktop kwin 'const g = workspace.screens[0].geometry;
+        return g.width + " x " + g.height') logical pixels"
+
+    start_in_plasma
+    line=$(await_kwin_window "$main_title") || { cat "$work/app.log" >&2; return 1; }
+    IFS=$'\t' read -r _ _ app_id desktop_file _ _ x y width height <<<"$line"
+    [ "$app_id" = org.example.SpeechExtractor ] && [ "$desktop_file" = org.example.SpeechExtractor ] ||
+        { echo "the window's app id is '$app_id', its desktop file '$desktop_file'" >&2; return 1; }
+    echo "app id and desktop file $app_id, $width x $height logical pixels"
+    desktop font "$app" "Noto Sans" 10
+
+    run_through_dialogs "$app" "$user/out-plasma" await_kwin_dialog
+    await_kwin_window "$main_title" >/dev/null
+    line=$(kwin_windows)
+    [ "$(wc -l <<<"$line")" = 1 ] || { echo "windows are left open:" >&2; echo "$line" >&2; return 1; }
+    echo "the run wrote the driver's $(ls "$user/out-plasma" | wc -l) files, and left the window alone"
+    client grim - >"$work/shot.png"
+    check_artwork "$work/shot.png" plasma "$x" "$y" "$scale"
+    [ -z "$shots" ] || client grim -g "$x,$y ${width}x$height" - >"$shots/wayland-plasma.png"
+    desktop last-line "$app" "$last_line"
+    # A speech file the user may not read: the error box, named after the
+    # program's file, belongs to the window too, and goes with its button.
+    # (KDE's dialog takes no name of a file that isn't there.)
+    cp "$work/monster.sou" "$work/unreadable.sou"
+    chmod 000 "$work/unreadable.sou"
+    desktop press "$app" "$button"
+    await_kwin_dialog Open >/dev/null
+    desktop fill "$app" Open "$work/unreadable.sou"
+    desktop accept "$app" Open
+    await_kwin_dialog "$folder_title" >/dev/null
+    desktop fill "$app" "$folder_title" "$user/out-plasma"
+    desktop accept "$app" "$folder_title"
+    await_kwin_dialog speech-extractor
+    desktop accept "$app" speech-extractor
+    await_kwin_window "$main_title" >/dev/null
+    [ "$(kwin_windows | wc -l)" = 1 ] || { echo "windows are left open:" >&2; kwin_windows >&2; return 1; }
+    stop "$app"
+
+    # In German: Qt's words (the file dialog's title, which the program has
+    # Qt name after what it does) and KDE's: its dialog's buttons, two of
+    # them named as only KDE's dialog names them (Qt's own has "Übergeordnetes
+    # Verzeichnis" and no sorting).
+    echo "-- in German"
+    # The locale in a folder of the stage's own: the machine need not have
+    # it. localedef's 1 is "made, with warnings".
+    mkdir -p "$work/locale"
+    localedef -i de_DE -f UTF-8 "$work/locale/de_DE.UTF-8" >/dev/null 2>&1 || [ $? -eq 1 ]
+    chmod -R a+rX "$work/locale"
+    start_in_plasma LC_ALL= LANG=de_DE.UTF-8 LOCPATH="$work/locale"
+    await_kwin_window "$main_title" >/dev/null
+    desktop press "$app" "$button"
+    await_kwin_dialog Öffnen
+    desktop has-buttons "$app" Öffnen Öffnen Abbrechen "Übergeordneter Ordner" Sortierung
+    desktop press-in "$app" Öffnen Abbrechen
+    await_kwin_window "$main_title" >/dev/null
+    stop "$app" "$kwin_pid"
+    stop_sway
+}
+
 # ---------------------------------------------------------------- rows
 
 if [[ $rows == *" sway "* ]]; then
@@ -564,4 +715,8 @@ fi
 if [[ $rows == *" gnome "* ]]; then
     gnome_row
     echo "The program runs natively on Wayland under GNOME Shell: ok"
+fi
+if [[ $rows == *" plasma "* ]]; then
+    plasma_row
+    echo "The program runs natively on Wayland under KDE Plasma: ok"
 fi
