@@ -1,0 +1,300 @@
+// The command line, speech-extract, as a program: on the speech files the
+// core's tests make, its output, errors, files and exit status, against
+// what the window's log holds after "Opened" (the lines written out here)
+// and the extraction driver's files; its arguments; the folder it makes.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "TSouBuilder.h"
+#include "TTempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string CommandLine = SPEECH_EXTRACT_PATH;
+const std::string Driver = EXTRACT_DRIVER_PATH;
+
+struct TRun {
+    int Status;
+    std::string Out;
+    std::string Err;
+};
+
+std::string ReadText(const fs::path& File)
+{
+    std::ifstream In(File, std::ios::binary);
+    return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+}
+
+// Runs Program with Args in Dir, with no display and no locale in its
+// environment; its standard output and error each into a file of Dir.
+TRun Spawn(const std::string& Program, const std::vector<std::string>& Args, const fs::path& Dir)
+{
+    const fs::path OutFile = Dir / ".stdout", ErrFile = Dir / ".stderr";
+    posix_spawn_file_actions_t Actions;
+    posix_spawn_file_actions_init(&Actions);
+    posix_spawn_file_actions_addopen(&Actions, STDOUT_FILENO, OutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&Actions, STDERR_FILENO, ErrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> Owned{Program};
+    Owned.insert(Owned.end(), Args.begin(), Args.end());
+    std::vector<char*> Argv;
+    for (auto& A : Owned)
+        Argv.push_back(A.data());
+    Argv.push_back(nullptr);
+    std::string Path = "PATH=/usr/bin:/bin";
+    char* Env[] = {Path.data(), nullptr};
+    // The working folder is Dir, so that relative names land there.
+    const fs::path Was = fs::current_path();
+    fs::current_path(Dir);
+    pid_t Pid = 0;
+    const int Spawned = posix_spawn(&Pid, Program.c_str(), &Actions, nullptr, Argv.data(), Env);
+    fs::current_path(Was);
+    posix_spawn_file_actions_destroy(&Actions);
+    if (Spawned != 0)
+        return {-1, "", "spawn failed"};
+    int Raw = 0;
+    ::waitpid(Pid, &Raw, 0);
+    TRun Run{WIFEXITED(Raw) ? WEXITSTATUS(Raw) : -1, ReadText(OutFile), ReadText(ErrFile)};
+    fs::remove(OutFile);
+    fs::remove(ErrFile);
+    return Run;
+}
+
+std::vector<std::string> Names(const fs::path& Folder)
+{
+    std::vector<std::string> Found;
+    if (fs::is_directory(Folder))
+        for (const auto& Entry : fs::directory_iterator(Folder))
+            Found.push_back(Entry.path().filename().string());
+    std::sort(Found.begin(), Found.end());
+    return Found;
+}
+
+struct TCase {
+    const char* Name;
+    std::vector<uint8_t> Bytes;
+    // What the window's log holds after "Opened …", one line each.
+    std::string Lines;
+    std::vector<std::string> Files;
+    int Status;
+    // What the error box says, or nothing.
+    std::string Error;
+};
+
+std::vector<TCase> Cases()
+{
+    std::vector<TCase> Table;
+    {
+        TSouBuilder Sou;
+        Sou.Add({.Samples = Ramp(10)});
+        Sou.Add({.Samples = Ramp(33, 5), .Rate = 210});
+        Table.push_back({"two entries", Sou.Bytes(), "All done! 2 files dumped\n", {"1.wav", "2.wav"}, 0, ""});
+    }
+    {
+        TSouBuilder Sou;
+        const auto At = Sou.Add({.Samples = Ramp(10), .Terminator = 7});
+        Table.push_back({"a terminator not 0", Sou.Bytes(),
+                         "Terminator byte not 0! At offset " + std::to_string(At.End - 1) +
+                             "\nAll done! 1 files dumped\n",
+                         {"1.wav"}, 0, ""});
+    }
+    {
+        TSouBuilder Sou;
+        Sou.Add({.Samples = Ramp(10)});
+        const auto Bad = Sou.Add({.Samples = Ramp(10), .Codec = 3});
+        Sou.Add({.Samples = Ramp(10)});
+        Table.push_back({"an unmanaged codec", Sou.Bytes(),
+                         "Unmanaged codec 3 at offset " + std::to_string(Bad.Codec) +
+                             "\nSBL block missing! at offset " + std::to_string(Bad.Codec + 1) + "\n",
+                         {"1.wav"}, 1, ""});
+    }
+    {
+        TSouBuilder Sou;
+        const auto Bad = Sou.Add({.Samples = Ramp(10), .Type = 2});
+        Table.push_back({"an unexpected block type", Sou.Bytes(),
+                         "Unexpected blocktype of 2 at offset " + std::to_string(Bad.Type) +
+                             "\nSBL block missing! at offset " + std::to_string(Bad.Type + 1) + "\n",
+                         {}, 1, ""});
+    }
+    {
+        TSouBuilder Sou;
+        const auto Bad = Sou.Add({.Samples = Ramp(10), .BlockLength = 1});
+        Table.push_back({"a block too short", Sou.Bytes(),
+                         "Unexpected block length of 1 at offset " + std::to_string(Bad.BlockLength) +
+                             "\nSBL block missing! at offset " + std::to_string(Bad.BlockLength + 5) + "\n",
+                         {}, 1, ""});
+    }
+    Table.push_back({"no speech file", TSouBuilder("RIFF").Bytes(), "SOU block missing!\n", {}, 1, ""});
+    Table.push_back({"an empty file", {}, "SOU block missing!\n", {}, 1, ""});
+    Table.push_back({"the head alone", TSouBuilder().Bytes(), "SBL block missing! at offset 4\n", {}, 1, ""});
+    {
+        TSouBuilder Sou;
+        Sou.Add({.Samples = Ramp(10)});
+        const auto Cut = Sou.Add({.Samples = Ramp(40)});
+        std::vector<uint8_t> All = Sou.Bytes();
+        All.resize(static_cast<size_t>(Cut.Samples + 20));
+        // The second file keeps the whole pieces read, under an honest header.
+        Table.push_back({"samples cut short", All, "", {"1.wav", "2.wav"}, 1, "Stream read error."});
+    }
+    return Table;
+}
+
+TEST(CommandLine, PrintsTheWindowsLinesAndWritesTheDriversFiles)
+{
+    for (const TCase& Case : Cases()) {
+        SCOPED_TRACE(Case.Name);
+        TTempDir Dir;
+        WriteBytes(Dir / "monster.sou", Case.Bytes);
+        fs::create_directory(Dir / "driver");
+        Spawn(Driver, {(Dir / "monster.sou").string(), (Dir / "driver").string()}, Dir.Path());
+
+        const TRun Run = Spawn(CommandLine, {"monster.sou", "out"}, Dir.Path());
+        EXPECT_EQ(Run.Status, Case.Status);
+        EXPECT_EQ(Run.Out, Case.Lines);
+        EXPECT_EQ(Run.Err, Case.Error.empty() ? "" : Case.Error + "\n");
+        EXPECT_EQ(Names(Dir / "out"), Case.Files);
+        EXPECT_EQ(Names(Dir / "driver"), Case.Files);
+        for (const std::string& File : Case.Files)
+            EXPECT_EQ(ReadBytes(Dir / "out" / File), ReadBytes(Dir / "driver" / File)) << File;
+        EXPECT_EQ(ReadBytes(Dir / "monster.sou"), Case.Bytes) << "the speech file changed";
+    }
+}
+
+TEST(CommandLine, ItsArgumentsAsCommandLineUsersExpectThem)
+{
+    const std::string Try = "Try 'speech-extract --help' for more information.\n";
+    const std::string Version = "speech-extract (Speech Extractor) " SPEECH_PROJECT_VERSION "\n";
+    struct TArgsCase {
+        std::vector<std::string> Args;
+        int Status;
+        std::string Out;
+        std::string Err;
+    };
+    const TArgsCase Table[] = {
+        {{}, 2, "", "speech-extract: missing FILE and DIR\n" + Try},
+        {{"monster.sou"}, 2, "", "speech-extract: missing DIR after 'monster.sou'\n" + Try},
+        {{"a", "b", "c"}, 2, "", "speech-extract: extra operand 'c'\n" + Try},
+        {{"-x", "a", "b"}, 2, "", "speech-extract: unknown option '-x'\n" + Try},
+        {{"a", "b", "--verbose"}, 2, "", "speech-extract: unknown option '--verbose'\n" + Try},
+        {{"", "b"}, 2, "", "speech-extract: an empty name for FILE or DIR\n" + Try},
+        {{"--version"}, 0, Version, ""},
+        {{"-V", "--help"}, 0, Version, ""},
+        {{"a", "b", "--version"}, 0, Version, ""},
+        {{"--bogus", "--version"}, 2, "", "speech-extract: unknown option '--bogus'\n" + Try},
+        {{"--", "--version", "b"}, 1, "", "Cannot open file \"@/--version\". No such file or directory.\n"},
+        {{"-", "b"}, 1, "", "Cannot open file \"@/-\". No such file or directory.\n"},
+    };
+    for (const TArgsCase& Case : Table) {
+        std::string Shown;
+        for (const auto& A : Case.Args)
+            Shown += "[" + A + "] ";
+        SCOPED_TRACE(Shown);
+        TTempDir Dir;
+        const TRun Run = Spawn(CommandLine, Case.Args, Dir.Path());
+        std::string Err = Case.Err;
+        if (const size_t At = Err.find('@'); At != std::string::npos)
+            Err.replace(At, 1, Dir.Path().string());
+        EXPECT_EQ(Run.Status, Case.Status);
+        EXPECT_EQ(Run.Out, Case.Out);
+        EXPECT_EQ(Run.Err, Err);
+        EXPECT_EQ(Names(Dir.Path()), std::vector<std::string>{}) << "a refused command line made something";
+    }
+    for (const char* Help : {"--help", "-h"}) {
+        TTempDir Dir;
+        const TRun Run = Spawn(CommandLine, {Help, "--bogus"}, Dir.Path());
+        EXPECT_EQ(Run.Status, 0) << Help;
+        EXPECT_EQ(Run.Out.rfind("Usage: speech-extract [OPTION]... FILE DIR\n", 0), 0u) << Run.Out;
+        EXPECT_NE(Run.Out.find("  -V, --version"), std::string::npos) << Run.Out;
+        EXPECT_EQ(Run.Err, "");
+    }
+}
+
+TEST(CommandLine, MakesAMissingFolderButNoFolderAboveIt)
+{
+    TTempDir Dir;
+    TSouBuilder Sou;
+    Sou.Add({.Samples = Ramp(10)});
+    WriteBytes(Dir / "monster.sou", Sou.Bytes());
+
+    TRun Run = Spawn(CommandLine, {"monster.sou", "voices"}, Dir.Path());
+    EXPECT_EQ(Run.Status, 0) << Run.Err;
+    EXPECT_EQ(Names(Dir / "voices"), std::vector<std::string>{"1.wav"});
+
+    Run = Spawn(CommandLine, {"monster.sou", "above/voices"}, Dir.Path());
+    EXPECT_EQ(Run.Status, 1);
+    EXPECT_EQ(Run.Out, "");
+    EXPECT_EQ(Run.Err, "Cannot create folder \"" + (Dir / "above/voices").string() + "\". No such file or directory.\n");
+    EXPECT_FALSE(fs::exists(Dir / "above"));
+
+    // A speech file that can't be opened leaves no folder behind.
+    Run = Spawn(CommandLine, {"missing.sou", "more"}, Dir.Path());
+    EXPECT_EQ(Run.Status, 1);
+    EXPECT_EQ(Run.Err, "Cannot open file \"" + (Dir / "missing.sou").string() + "\". No such file or directory.\n");
+    EXPECT_FALSE(fs::exists(Dir / "more"));
+}
+
+TEST(CommandLine, NeverWritesTheSpeechFileAndReplacesANameInTheWayAsAName)
+{
+    TTempDir Dir;
+    TSouBuilder Sou;
+    Sou.Add({.Samples = Ramp(10)});
+    Sou.Add({.Samples = Ramp(12)});
+    fs::create_directory(Dir / "out");
+    // The speech file stands where the first WAVE file goes.
+    WriteBytes(Dir / "out" / "1.wav", Sou.Bytes());
+    TRun Run = Spawn(CommandLine, {"out/1.wav", "out"}, Dir.Path());
+    EXPECT_EQ(Run.Status, 1);
+    EXPECT_EQ(Run.Out, "");
+    EXPECT_EQ(Run.Err, "Cannot create file \"" + (Dir / "out" / "1.wav").string() + "\". Device or resource busy.\n");
+    EXPECT_EQ(ReadBytes(Dir / "out" / "1.wav"), Sou.Bytes());
+
+    // A link in the way to a file outside the folder: the link goes, the
+    // file stays as it was.
+    WriteBytes(Dir / "monster.sou", Sou.Bytes());
+    WriteBytes(Dir / "keep", {'k', 'e', 'e', 'p'});
+    fs::remove(Dir / "out" / "1.wav");
+    fs::create_symlink(Dir / "keep", Dir / "out" / "2.wav");
+    Run = Spawn(CommandLine, {"monster.sou", "out"}, Dir.Path());
+    EXPECT_EQ(Run.Status, 0) << Run.Err;
+    EXPECT_EQ(ReadBytes(Dir / "keep"), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
+    EXPECT_FALSE(fs::is_symlink(Dir / "out" / "2.wav"));
+    EXPECT_EQ(ReadBytes(Dir / "out" / "2.wav").size(), 44u + 12u);
+}
+
+TEST(CommandLine, TakesAndPrintsNamesInAnyScript)
+{
+    TTempDir Dir;
+    TSouBuilder Sou;
+    Sou.Add({.Samples = Ramp(10)});
+    const auto Bad = Sou.Add({.Samples = Ramp(10), .Codec = 3});
+    // \u00fc, \u20ac, \u65e5\u672c and a letter beyond the BMP, \U0001D49C.
+    const std::string Scripts = " \xC3\xBC \xE2\x82\xAC \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9D\x92\x9C";
+    fs::create_directory(Dir / ("Quelle" + Scripts));
+    const fs::path In = Dir / ("Quelle" + Scripts) / ("monster" + Scripts + ".sou");
+    const fs::path Out = Dir / ("Stimmen" + Scripts);
+    WriteBytes(In, Sou.Bytes());
+    TRun Run = Spawn(CommandLine, {In.string(), Out.string()}, Dir.Path());
+    EXPECT_EQ(Run.Status, 1);
+    EXPECT_EQ(Run.Out, "Unmanaged codec 3 at offset " + std::to_string(Bad.Codec) + "\nSBL block missing! at offset " +
+                           std::to_string(Bad.Codec + 1) + "\n");
+    EXPECT_EQ(Names(Out), std::vector<std::string>{"1.wav"});
+    // An error names the path in the same letters.
+    fs::remove(In);
+    Run = Spawn(CommandLine, {In.string(), Out.string()}, Dir.Path());
+    EXPECT_EQ(Run.Err, "Cannot open file \"" + In.string() + "\". No such file or directory.\n");
+}
+
+} // namespace
