@@ -13,8 +13,8 @@
 # program, unpacked, opens its window, runs one extraction and is a frame
 # named with its caption to AT-SPI; its command line extracts without a
 # display, and man finds its page. Each zip must
-# hold exactly its three files; its program, unpacked alone into a fresh
-# Wine prefix, opens its window.
+# hold exactly its four files; its window's program, unpacked alone into a
+# fresh Wine prefix, opens its window, and its command line extracts.
 #   scripts/package.sh [deb|zips] [--no-checks]
 #     deb           the .deb alone: needs no Windows toolchain, Wine or i386
 #     zips          the two zips alone
@@ -207,7 +207,7 @@ fi
 [ $make_zips = no ] || source scripts/wine-env.sh
 for zip in "${zips[@]}"; do
     echo "== $zip"
-    diff -u <(printf '%s\n' LICENSE.txt README.txt speech-extractor.exe) <(cmake -E tar tf "$zip" | sort)
+    diff -u <(printf '%s\n' LICENSE.txt README.txt speech-extract.exe speech-extractor.exe) <(cmake -E tar tf "$zip" | sort)
     name=$(basename "$zip" .zip)
     mkdir "$work/$name" && (cd "$work/$name" && cmake -E tar xf "$root/$zip")
     # Texts for users of Notepad: CRLF on every line, and no Markdown.
@@ -223,6 +223,7 @@ for zip in "${zips[@]}"; do
         continue
     fi
     mkdir "$work/alone-$name" && mv "$work/$name/speech-extractor.exe" "$work/alone-$name/"
+    mkdir "$work/cli-$name" && mv "$work/$name/speech-extract.exe" "$work/cli-$name/"
     (
         export WINEPREFIX="$work/prefix-$name"
         source scripts/wine-env.sh
@@ -230,7 +231,14 @@ for zip in "${zips[@]}"; do
         x_await "$x_main_window" 30 >/dev/null ||
             { echo "the unpacked program opened no window"; exit 1; }
         wineserver -k || true
+        # The command line, alone too: the sample's lines and 12 files.
+        [ -f "$work/monster.sou" ] || build/tests/make_sample_sou "$work/monster.sou"
+        wine "$work/cli-$name/speech-extract.exe" "$(winepath -w "$work/monster.sou")" \
+            "$(winepath -w "$work/cli-$name/out")" 2>/dev/null | tr -d '\r' >"$work/cli-$name/log"
+        printf '%s\n' 'Terminator byte not 0! At offset 48679' 'All done! 12 files dumped' | diff -u - "$work/cli-$name/log"
+        [ "$(ls "$work/cli-$name/out" | wc -l)" -eq 12 ] || { echo "the unpacked command line wrote no 12 files"; exit 1; }
+        wineserver -k || true
     )
-    echo "the zip holds its three files, and its program opens its window alone in a fresh prefix: ok"
+    echo "the zip holds its four files, and its programs, alone in a fresh prefix, open the window and extract: ok"
 done
 ls -l dist

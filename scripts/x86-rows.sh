@@ -64,6 +64,7 @@ wine "$build/tests/extract_driver.exe" "$(winpath "$in/missing.sou")" "$(winpath
     exit 1
 }
 echo "a missing source ends with status 1 and says so: ok"
+command_line_row "$build" x86 "$in/monster.sou" "$([ ! -d "$in/out-linux" ] || echo "$in/out-linux")"
 
 # The program's window as a person sees it, at each system's settings.
 for version in winxp64 win10; do
