@@ -2,13 +2,19 @@
 // core's tests make, its output, errors, files and exit status, against
 // what the window's log holds after "Opened" (the lines written out here)
 // and the extraction driver's files; its arguments; the folder it makes.
+// On Linux and, under Wine, on Windows, where its lines come through a
+// file as UTF-8 with CRLF.
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -19,13 +25,27 @@
 
 #include "TSouBuilder.h"
 #include "TTempDir.h"
+#include "uOsFile.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string CommandLine = SPEECH_EXTRACT_PATH;
-const std::string Driver = EXTRACT_DRIVER_PATH;
+#ifdef _WIN32
+// The programs of this build: the driver beside the tests, the command line
+// in its own folder.
+fs::path TestsFolder()
+{
+    wchar_t Self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, Self, MAX_PATH);
+    return fs::path(Self).parent_path();
+}
+const fs::path CommandLine = TestsFolder().parent_path() / "ui" / "cli" / "speech-extract.exe";
+const fs::path Driver = TestsFolder() / "extract_driver.exe";
+#else
+const fs::path CommandLine = SPEECH_EXTRACT_PATH;
+const fs::path Driver = EXTRACT_DRIVER_PATH;
+#endif
 
 struct TRun {
     int Status;
@@ -33,22 +53,108 @@ struct TRun {
     std::string Err;
 };
 
+// A path as the programs print it, in UTF-8, and a name from UTF-8 (a
+// narrow string alone is in the ANSI code page on Windows).
+std::string U8(const fs::path& Path) { return StringToUtf8(ToString(Path)); }
+fs::path Named(const std::string& Utf8) { return fs::path(Utf8ToString(Utf8)); }
+
+// The error box's words for Text: a full stop after a character above it.
+std::string Boxed(const std::string& Text) { return !Text.empty() && Text.back() > '.' ? Text + "." : Text; }
+
+// The system's words for a file that is open to the run itself.
+std::string BusyReason()
+{
+#ifdef _WIN32
+    return StringToUtf8(OsFile::ErrorText(ERROR_SHARING_VIOLATION));
+#else
+    return "Device or resource busy";
+#endif
+}
+
 std::string ReadText(const fs::path& File)
 {
     std::ifstream In(File, std::ios::binary);
-    return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+    std::string Text{std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+#ifdef _WIN32
+    // Windows ends its lines with CRLF; the lines are compared without.
+    Text.erase(std::remove(Text.begin(), Text.end(), '\r'), Text.end());
+#endif
+    return Text;
 }
 
-// Runs Program with Args in Dir, with no display and no locale in its
-// environment; its standard output and error each into a file of Dir.
-TRun Spawn(const std::string& Program, const std::vector<std::string>& Args, const fs::path& Dir)
+#ifdef _WIN32
+class THandle {
+public:
+    explicit THandle(HANDLE Handle) : FHandle(Handle) {}
+    ~THandle()
+    {
+        if (FHandle != nullptr && FHandle != INVALID_HANDLE_VALUE)
+            CloseHandle(FHandle);
+    }
+    THandle(const THandle&) = delete;
+    THandle& operator=(const THandle&) = delete;
+    HANDLE Get() const { return FHandle; }
+
+private:
+    HANDLE FHandle;
+};
+
+std::wstring Wide(const std::string& Text)
 {
-    const fs::path OutFile = Dir / ".stdout", ErrFile = Dir / ".stderr";
+    const String Units = Utf8ToString(Text);
+    return std::wstring(Units.begin(), Units.end());
+}
+
+// One argument as the C runtime splits a command line.
+std::wstring Quoted(const std::wstring& Arg)
+{
+    std::wstring Line = L"\"";
+    size_t Slashes = 0;
+    for (const wchar_t C : Arg) {
+        if (C == L'\\') {
+            ++Slashes;
+            continue;
+        }
+        Line.append(C == L'"' ? Slashes * 2 + 1 : Slashes, L'\\');
+        Slashes = 0;
+        Line += C;
+    }
+    Line.append(Slashes * 2, L'\\');
+    return Line + L"\"";
+}
+
+int Start(const fs::path& Program, const std::vector<std::string>& Args, const fs::path& Dir, const fs::path& OutFile,
+          const fs::path& ErrFile)
+{
+    SECURITY_ATTRIBUTES Inherit{sizeof(Inherit), nullptr, TRUE};
+    const THandle Out(CreateFileW(OutFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &Inherit, CREATE_ALWAYS, 0, nullptr));
+    const THandle Err(CreateFileW(ErrFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &Inherit, CREATE_ALWAYS, 0, nullptr));
+    STARTUPINFOW Start{};
+    Start.cb = sizeof(Start);
+    Start.dwFlags = STARTF_USESTDHANDLES;
+    Start.hStdOutput = Out.Get();
+    Start.hStdError = Err.Get();
+    std::wstring Line = Quoted(Program.wstring());
+    for (const std::string& Arg : Args)
+        Line += L" " + Quoted(Wide(Arg));
+    PROCESS_INFORMATION Info{};
+    if (!CreateProcessW(Program.c_str(), Line.data(), nullptr, nullptr, TRUE, 0, nullptr, Dir.c_str(), &Start, &Info))
+        return -1;
+    const THandle Process(Info.hProcess), Thread(Info.hThread);
+    WaitForSingleObject(Process.Get(), INFINITE);
+    DWORD Status = 0;
+    return GetExitCodeProcess(Process.Get(), &Status) ? static_cast<int>(Status) : -1;
+}
+#else
+// Runs with no display and no locale in its environment.
+int Start(const fs::path& Program, const std::vector<std::string>& Args, const fs::path& Dir, const fs::path& OutFile,
+          const fs::path& ErrFile)
+{
     posix_spawn_file_actions_t Actions;
     posix_spawn_file_actions_init(&Actions);
     posix_spawn_file_actions_addopen(&Actions, STDOUT_FILENO, OutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&Actions, STDERR_FILENO, ErrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> Owned{Program};
+    std::vector<std::string> Owned{Program.string()};
     Owned.insert(Owned.end(), Args.begin(), Args.end());
     std::vector<char*> Argv;
     for (auto& A : Owned)
@@ -64,10 +170,20 @@ TRun Spawn(const std::string& Program, const std::vector<std::string>& Args, con
     fs::current_path(Was);
     posix_spawn_file_actions_destroy(&Actions);
     if (Spawned != 0)
-        return {-1, "", "spawn failed"};
+        return -1;
     int Raw = 0;
     ::waitpid(Pid, &Raw, 0);
-    TRun Run{WIFEXITED(Raw) ? WEXITSTATUS(Raw) : -1, ReadText(OutFile), ReadText(ErrFile)};
+    return WIFEXITED(Raw) ? WEXITSTATUS(Raw) : -1;
+}
+#endif
+
+// Runs Program with Args in the folder Dir, its standard output and error
+// each into a file of Dir, removed again.
+TRun Spawn(const fs::path& Program, const std::vector<std::string>& Args, const fs::path& Dir)
+{
+    const fs::path OutFile = Dir / ".stdout", ErrFile = Dir / ".stderr";
+    const int Status = Start(Program, Args, Dir, OutFile, ErrFile);
+    TRun Run{Status, ReadText(OutFile), ReadText(ErrFile)};
     fs::remove(OutFile);
     fs::remove(ErrFile);
     return Run;
@@ -159,7 +275,7 @@ TEST(CommandLine, PrintsTheWindowsLinesAndWritesTheDriversFiles)
         TTempDir Dir;
         WriteBytes(Dir / "monster.sou", Case.Bytes);
         fs::create_directory(Dir / "driver");
-        Spawn(Driver, {(Dir / "monster.sou").string(), (Dir / "driver").string()}, Dir.Path());
+        Spawn(Driver, {U8(Dir / "monster.sou"), U8(Dir / "driver")}, Dir.Path());
 
         const TRun Run = Spawn(CommandLine, {"monster.sou", "out"}, Dir.Path());
         EXPECT_EQ(Run.Status, Case.Status);
@@ -194,8 +310,9 @@ TEST(CommandLine, ItsArgumentsAsCommandLineUsersExpectThem)
         {{"-V", "--help"}, 0, Version, ""},
         {{"a", "b", "--version"}, 0, Version, ""},
         {{"--bogus", "--version"}, 2, "", "speech-extract: unknown option '--bogus'\n" + Try},
-        {{"--", "--version", "b"}, 1, "", "Cannot open file \"@/--version\". No such file or directory.\n"},
-        {{"-", "b"}, 1, "", "Cannot open file \"@/-\". No such file or directory.\n"},
+        // Names the speech file would have, and doesn't.
+        {{"--", "--version", "b"}, 1, "", "@--version"},
+        {{"-", "b"}, 1, "", "@-"},
     };
     for (const TArgsCase& Case : Table) {
         std::string Shown;
@@ -205,8 +322,8 @@ TEST(CommandLine, ItsArgumentsAsCommandLineUsersExpectThem)
         TTempDir Dir;
         const TRun Run = Spawn(CommandLine, Case.Args, Dir.Path());
         std::string Err = Case.Err;
-        if (const size_t At = Err.find('@'); At != std::string::npos)
-            Err.replace(At, 1, Dir.Path().string());
+        if (Err.rfind('@', 0) == 0)
+            Err = Boxed("Cannot open file \"" + U8(Dir / Err.substr(1)) + "\". " + MissingFileReason()) + "\n";
         EXPECT_EQ(Run.Status, Case.Status);
         EXPECT_EQ(Run.Out, Case.Out);
         EXPECT_EQ(Run.Err, Err);
@@ -236,13 +353,14 @@ TEST(CommandLine, MakesAMissingFolderButNoFolderAboveIt)
     Run = Spawn(CommandLine, {"monster.sou", "above/voices"}, Dir.Path());
     EXPECT_EQ(Run.Status, 1);
     EXPECT_EQ(Run.Out, "");
-    EXPECT_EQ(Run.Err, "Cannot create folder \"" + (Dir / "above/voices").string() + "\". No such file or directory.\n");
+    EXPECT_EQ(Run.Err,
+              Boxed("Cannot create folder \"" + U8(Dir / "above" / "voices") + "\". " + MissingFolderReason()) + "\n");
     EXPECT_FALSE(fs::exists(Dir / "above"));
 
     // A speech file that can't be opened leaves no folder behind.
     Run = Spawn(CommandLine, {"missing.sou", "more"}, Dir.Path());
     EXPECT_EQ(Run.Status, 1);
-    EXPECT_EQ(Run.Err, "Cannot open file \"" + (Dir / "missing.sou").string() + "\". No such file or directory.\n");
+    EXPECT_EQ(Run.Err, Boxed("Cannot open file \"" + U8(Dir / "missing.sou") + "\". " + MissingFileReason()) + "\n");
     EXPECT_FALSE(fs::exists(Dir / "more"));
 }
 
@@ -258,11 +376,12 @@ TEST(CommandLine, NeverWritesTheSpeechFileAndReplacesANameInTheWayAsAName)
     TRun Run = Spawn(CommandLine, {"out/1.wav", "out"}, Dir.Path());
     EXPECT_EQ(Run.Status, 1);
     EXPECT_EQ(Run.Out, "");
-    EXPECT_EQ(Run.Err, "Cannot create file \"" + (Dir / "out" / "1.wav").string() + "\". Device or resource busy.\n");
+    EXPECT_EQ(Run.Err, Boxed("Cannot create file \"" + U8(Dir / "out" / "1.wav") + "\". " + BusyReason()) + "\n");
     EXPECT_EQ(ReadBytes(Dir / "out" / "1.wav"), Sou.Bytes());
+#ifndef _WIN32
 
     // A link in the way to a file outside the folder: the link goes, the
-    // file stays as it was.
+    // file stays as it was. (Wine's links are the core's Windows tests'.)
     WriteBytes(Dir / "monster.sou", Sou.Bytes());
     WriteBytes(Dir / "keep", {'k', 'e', 'e', 'p'});
     fs::remove(Dir / "out" / "1.wav");
@@ -272,6 +391,7 @@ TEST(CommandLine, NeverWritesTheSpeechFileAndReplacesANameInTheWayAsAName)
     EXPECT_EQ(ReadBytes(Dir / "keep"), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
     EXPECT_FALSE(fs::is_symlink(Dir / "out" / "2.wav"));
     EXPECT_EQ(ReadBytes(Dir / "out" / "2.wav").size(), 44u + 12u);
+#endif
 }
 
 TEST(CommandLine, TakesAndPrintsNamesInAnyScript)
@@ -282,19 +402,19 @@ TEST(CommandLine, TakesAndPrintsNamesInAnyScript)
     const auto Bad = Sou.Add({.Samples = Ramp(10), .Codec = 3});
     // \u00fc, \u20ac, \u65e5\u672c and a letter beyond the BMP, \U0001D49C.
     const std::string Scripts = " \xC3\xBC \xE2\x82\xAC \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9D\x92\x9C";
-    fs::create_directory(Dir / ("Quelle" + Scripts));
-    const fs::path In = Dir / ("Quelle" + Scripts) / ("monster" + Scripts + ".sou");
-    const fs::path Out = Dir / ("Stimmen" + Scripts);
+    fs::create_directory(Dir.Path() / Named("Quelle" + Scripts));
+    const fs::path In = Dir.Path() / Named("Quelle" + Scripts) / Named("monster" + Scripts + ".sou");
+    const fs::path Out = Dir.Path() / Named("Stimmen" + Scripts);
     WriteBytes(In, Sou.Bytes());
-    TRun Run = Spawn(CommandLine, {In.string(), Out.string()}, Dir.Path());
+    TRun Run = Spawn(CommandLine, {U8(In), U8(Out)}, Dir.Path());
     EXPECT_EQ(Run.Status, 1);
     EXPECT_EQ(Run.Out, "Unmanaged codec 3 at offset " + std::to_string(Bad.Codec) + "\nSBL block missing! at offset " +
                            std::to_string(Bad.Codec + 1) + "\n");
     EXPECT_EQ(Names(Out), std::vector<std::string>{"1.wav"});
     // An error names the path in the same letters.
     fs::remove(In);
-    Run = Spawn(CommandLine, {In.string(), Out.string()}, Dir.Path());
-    EXPECT_EQ(Run.Err, "Cannot open file \"" + In.string() + "\". No such file or directory.\n");
+    Run = Spawn(CommandLine, {U8(In), U8(Out)}, Dir.Path());
+    EXPECT_EQ(Run.Err, Boxed("Cannot open file \"" + U8(In) + "\". " + MissingFileReason()) + "\n");
 }
 
 } // namespace
