@@ -1,5 +1,6 @@
 # Packages made by CPack from an install: on Linux a Debian package of the
-# Qt program, for Windows a portable zip of the Win32 program.
+# Qt program and the command line, for Windows a portable zip of the Win32
+# program and the command line.
 #   cpack --config BUILD/CPackConfig.cmake -B dist
 set(CPACK_PACKAGE_NAME speech-extractor)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -33,24 +34,33 @@ else()
     # Debian keeps the licence in the copyright file and wants the manual
     # page and the changelog compressed, without a time stamp.
     configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${PROJECT_BINARY_DIR}/packaging/changelog @ONLY)
+    # The window's manual page and the command line's.
+    set(SPEECH_MAN_PAGES speech-extractor.1 speech-extract.1)
+    set(SPEECH_MAN_COMMANDS "")
+    set(SPEECH_MAN_OUTPUTS "")
+    foreach(page ${SPEECH_MAN_PAGES})
+        list(APPEND SPEECH_MAN_COMMANDS
+            COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/packaging/${page} ${PROJECT_BINARY_DIR}/packaging/${page}
+            COMMAND gzip -9nf ${PROJECT_BINARY_DIR}/packaging/${page})
+        list(APPEND SPEECH_MAN_OUTPUTS ${PROJECT_BINARY_DIR}/packaging/${page}.gz)
+    endforeach()
+    list(TRANSFORM SPEECH_MAN_PAGES PREPEND ${PROJECT_SOURCE_DIR}/packaging/ OUTPUT_VARIABLE SPEECH_MAN_SOURCES)
     add_custom_command(
-        OUTPUT ${PROJECT_BINARY_DIR}/packaging/changelog.gz ${PROJECT_BINARY_DIR}/packaging/speech-extractor.1.gz
+        OUTPUT ${PROJECT_BINARY_DIR}/packaging/changelog.gz ${SPEECH_MAN_OUTPUTS}
         COMMAND gzip -9nkf ${PROJECT_BINARY_DIR}/packaging/changelog
-        COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/packaging/speech-extractor.1
-                ${PROJECT_BINARY_DIR}/packaging/speech-extractor.1
-        COMMAND gzip -9nf ${PROJECT_BINARY_DIR}/packaging/speech-extractor.1
-        DEPENDS ${PROJECT_BINARY_DIR}/packaging/changelog ${PROJECT_SOURCE_DIR}/packaging/speech-extractor.1
+        ${SPEECH_MAN_COMMANDS}
+        DEPENDS ${PROJECT_BINARY_DIR}/packaging/changelog ${SPEECH_MAN_SOURCES}
         VERBATIM)
-    add_custom_target(package_docs ALL DEPENDS ${PROJECT_BINARY_DIR}/packaging/changelog.gz
-                                               ${PROJECT_BINARY_DIR}/packaging/speech-extractor.1.gz)
+    add_custom_target(package_docs ALL DEPENDS ${PROJECT_BINARY_DIR}/packaging/changelog.gz ${SPEECH_MAN_OUTPUTS})
     # Building the program alone (scripts/run.sh) makes all that its
     # install takes, so that an install can follow either README command.
+    # The command line is part of that install too.
     if(TARGET speech-extractor)
-        add_dependencies(speech-extractor package_docs)
+        add_dependencies(speech-extractor package_docs speech-extract)
     endif()
     install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${PROJECT_BINARY_DIR}/packaging/changelog.gz
             DESTINATION ${DOC_DIR})
-    install(FILES ${PROJECT_BINARY_DIR}/packaging/speech-extractor.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES ${SPEECH_MAN_OUTPUTS} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
     set(CPACK_STRIP_FILES ON)
     set(CPACK_GENERATOR DEB)
@@ -64,7 +74,8 @@ else()
     set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Speech Extractor reads the speech container file, monster.sou, of a talkie
 game prototype and writes every speech sample it holds as a numbered WAVE
 file (8-bit, mono PCM) into a folder of the user's choice, reporting in its
-window's log what it found in the file.")
+window's log what it found in the file. The command speech-extract runs the
+same extraction from a terminal or a script, without a window.")
     # Dependencies from the libraries the program links, not by hand.
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
     # Qt's Wayland plugin is a package of its own, which no library the

@@ -42,7 +42,7 @@ int32_t TSpeechExtractor::RateOf(uint8_t RateByte)
     }
 }
 
-void TSpeechExtractor::ExtractAll()
+bool TSpeechExtractor::ExtractAll()
 {
     MonsterFile = std::make_unique<TExplorerFileStream>(SourceFile);
     const TReaderRelease Release(MonsterFile);
@@ -50,7 +50,7 @@ void TSpeechExtractor::ExtractAll()
     MonsterFile->SetPosition(0);
     if (MonsterFile->ReadBlockName() != u"SOU ") {
         Log(u"SOU block missing!");
-        return;
+        return false;
     }
     MonsterFile->Seek(4, TSeekOrigin::soCurrent);
 
@@ -59,7 +59,7 @@ void TSpeechExtractor::ExtractAll()
     do {
         if (MonsterFile->ReadBlockName() != u"SBL ") {
             Log(u"SBL block missing! at offset " + IntToStr(MonsterFile->Position() - 4));
-            return;
+            return false;
         }
         MonsterFile->Seek(19, TSeekOrigin::soCurrent);
         const auto EntryLength = static_cast<int32_t>(MonsterFile->ReadDWordBE());
@@ -68,6 +68,7 @@ void TSpeechExtractor::ExtractAll()
     } while (MonsterFile->Position() < MonsterFile->Size());
 
     Log(u"All done! " + IntToStr(Entry - 1) + u" files dumped");
+    return true;
 }
 
 void TSpeechExtractor::ExtractEntry(int32_t EntryLength, const String& FileName)

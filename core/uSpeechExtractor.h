@@ -44,7 +44,9 @@ public:
 
 protected:
     // Walks SourceFile and writes its entries into DestFolder (not empty).
-    void ExtractAll();
+    // True when the walk reached the end of the file and logged "All
+    // done!", false when it stopped early at a missing tag.
+    bool ExtractAll();
     // Converts the entry whose block type byte the reader is at; leaves the
     // reader after the last byte it consumed.
     void ExtractEntry(int32_t EntryLength, const String& FileName);

@@ -11,9 +11,10 @@
 # tools take it.
 # The .deb must pass lintian without an error and hold what it should; its
 # program, unpacked, opens its window, runs one extraction and is a frame
-# named with its caption to AT-SPI. Each zip must
-# hold exactly its three files; its program, unpacked alone into a fresh
-# Wine prefix, opens its window.
+# named with its caption to AT-SPI; its command line extracts without a
+# display, and man finds its page. Each zip must
+# hold exactly its four files; its window's program, unpacked alone into a
+# fresh Wine prefix, opens its window, and its command line extracts.
 #   scripts/package.sh [deb|zips] [--no-checks]
 #     deb           the .deb alone: needs no Windows toolchain, Wine or i386
 #     zips          the two zips alone
@@ -41,7 +42,7 @@ if [ "$*" != "${*/deb/}" ] && [ "$*" != "${*/zips/}" ]; then make_deb=yes make_z
 # dpkg-dev reads the changelog's date for both.
 needs=(dpkg-dev)
 if [ $make_deb = yes ]; then
-    [ $checks = no ] || needs+=(lintian xvfb xdotool x11-utils at-spi2-core dbus libglib2.0-bin)
+    [ $checks = no ] || needs+=(lintian xvfb xdotool x11-utils at-spi2-core dbus libglib2.0-bin man-db binutils)
 fi
 if [ $make_zips = yes ]; then
     # The Windows builds configure their tests too: GoogleTest's sources,
@@ -142,6 +143,7 @@ if [ -n "$deb" ]; then
     [ "$(dpkg-deb -f "$deb" Recommends)" = "$recommends" ] ||
         { echo "the package does not recommend $recommends: '$(dpkg-deb -f "$deb" Recommends)'"; exit 1; }
     expected=(
+        ./usr/bin/speech-extract
         ./usr/bin/speech-extractor
         ./usr/share/applications/org.example.SpeechExtractor.desktop
         ./usr/share/doc/speech-extractor/changelog.gz
@@ -150,7 +152,8 @@ if [ -n "$deb" ]; then
     for size in 16 24 32 48 64 128 256; do
         expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/speech-extractor.png")
     done
-    expected+=(./usr/share/man/man1/speech-extractor.1.gz ./usr/share/metainfo/org.example.SpeechExtractor.metainfo.xml)
+    expected+=(./usr/share/man/man1/speech-extract.1.gz ./usr/share/man/man1/speech-extractor.1.gz)
+    expected+=(./usr/share/metainfo/org.example.SpeechExtractor.metainfo.xml)
     diff -u <(printf '%s\n' "${expected[@]}" | sort) <(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
 
     dpkg-deb -x "$deb" "$work/deb"
@@ -180,6 +183,23 @@ if [ -n "$deb" ]; then
     build/tests/extract_driver "$work/monster.sou" "$work/out-driver" >/dev/null
     for f in "$work"/out-driver/*.wav; do cmp "$f" "$work/out/$(basename "$f")"; done
     echo "lintian has no error, the contents are right, and the unpacked program extracts: ok"
+    # The command line, unpacked: it needs no library of Qt's or a display's,
+    # runs where no display is, gives the window's lines and the driver's
+    # files, says 1 for a file that is no speech file, and man finds its
+    # page by name.
+    cli="$work/deb/usr/bin/speech-extract"
+    ! readelf --dynamic "$cli" | grep -E 'NEEDED.*\[lib(Qt|X11|xcb|wayland|GL)' ||
+        { echo "the command line needs a toolkit's library"; exit 1; }
+    env -u DISPLAY -u WAYLAND_DISPLAY "$cli" "$work/monster.sou" "$work/out-cli" >"$work/cli-log"
+    printf '%s\n' 'Terminator byte not 0! At offset 48679' 'All done! 12 files dumped' | diff -u - "$work/cli-log"
+    [ "$(ls "$work/out-cli" | wc -l)" -eq 12 ] || { echo "the command line wrote $(ls "$work/out-cli" | wc -l) files, not 12"; exit 1; }
+    for f in "$work"/out-driver/*.wav; do cmp "$f" "$work/out-cli/$(basename "$f")"; done
+    status=0
+    "$cli" "$entry" "$work/out-text" >/dev/null 2>&1 || status=$?
+    [ $status -eq 1 ] || { echo "the command line said $status for a text file, not 1"; exit 1; }
+    MANWIDTH=80 man -M "$work/deb/usr/share/man" speech-extract 2>/dev/null | grep -Eq '^ +speech-extract +- ' ||
+        { echo "man finds no page speech-extract"; exit 1; }
+    echo "the unpacked command line needs nothing of Qt, extracts without a display, and has its manual page: ok"
     # What a screen reader sees of it, through AT-SPI on a session bus of its own.
     dbus-run-session -- tests/check_atspi_frame.sh "$work/deb/usr/bin/speech-extractor" 2> >(grep -v 'dbus-daemon\|SpiRegistry' >&2)
 fi
@@ -187,7 +207,7 @@ fi
 [ $make_zips = no ] || source scripts/wine-env.sh
 for zip in "${zips[@]}"; do
     echo "== $zip"
-    diff -u <(printf '%s\n' LICENSE.txt README.txt speech-extractor.exe) <(cmake -E tar tf "$zip" | sort)
+    diff -u <(printf '%s\n' LICENSE.txt README.txt speech-extract.exe speech-extractor.exe) <(cmake -E tar tf "$zip" | sort)
     name=$(basename "$zip" .zip)
     mkdir "$work/$name" && (cd "$work/$name" && cmake -E tar xf "$root/$zip")
     # Texts for users of Notepad: CRLF on every line, and no Markdown.
@@ -203,6 +223,7 @@ for zip in "${zips[@]}"; do
         continue
     fi
     mkdir "$work/alone-$name" && mv "$work/$name/speech-extractor.exe" "$work/alone-$name/"
+    mkdir "$work/cli-$name" && mv "$work/$name/speech-extract.exe" "$work/cli-$name/"
     (
         export WINEPREFIX="$work/prefix-$name"
         source scripts/wine-env.sh
@@ -210,7 +231,14 @@ for zip in "${zips[@]}"; do
         x_await "$x_main_window" 30 >/dev/null ||
             { echo "the unpacked program opened no window"; exit 1; }
         wineserver -k || true
+        # The command line, alone too: the sample's lines and 12 files.
+        [ -f "$work/monster.sou" ] || build/tests/make_sample_sou "$work/monster.sou"
+        wine "$work/cli-$name/speech-extract.exe" "$(winepath -w "$work/monster.sou")" \
+            "$(winepath -w "$work/cli-$name/out")" 2>/dev/null | tr -d '\r' >"$work/cli-$name/log"
+        printf '%s\n' 'Terminator byte not 0! At offset 48679' 'All done! 12 files dumped' | diff -u - "$work/cli-$name/log"
+        [ "$(ls "$work/cli-$name/out" | wc -l)" -eq 12 ] || { echo "the unpacked command line wrote no 12 files"; exit 1; }
+        wineserver -k || true
     )
-    echo "the zip holds its three files, and its program opens its window alone in a fresh prefix: ok"
+    echo "the zip holds its four files, and its programs, alone in a fresh prefix, open the window and extract: ok"
 done
 ls -l dist

@@ -113,3 +113,60 @@ driver_rows() {
     }
     echo "its lines and 12 files$same; a missing source ends with status 1 and says so: ok"
 }
+
+# command_line_row BUILD ARCH SAMPLE [LINUX_OUT]: the command line of the
+# build for ARCH (speech-extract.exe) on the sample speech file SAMPLE:
+# into a folder named in several scripts that it makes, its lines in UTF-8
+# with CRLF through a pipe and the 12 files (LINUX_OUT's, byte for byte,
+# when given), status 0; a file that is no speech file, status 1; a missing
+# speech file named in several scripts, the error box's words on standard
+# error, status 1; no arguments, status 2; and on a console of its own its
+# lines, and that error as the console's own text. Works in $work.
+command_line_row() {
+    local build=$1 arch=$2 sample=$3 linux=${4:-} status
+    local cli="$build/ui/cli/speech-extract.exe" scripts='ü € 日本 Ж 𝒜' dir="$work/cli-$arch"
+    echo "== speech-extract.exe ($arch)"
+    mkdir "$dir"
+    status=0
+    wine "$cli" "$(winpath "$sample")" "$(winpath "$dir")\\Stimmen $scripts" >"$dir/log" 2>"$dir/err" || status=$?
+    [ $status -eq 0 ] || { echo "a run: status $status, $(cat "$dir/err")"; return 1; }
+    printf '%s\r\n' "${expected_lines%%$'\n'*}" "${expected_lines#*$'\n'}" | cmp - "$dir/log" ||
+        { echo "a run printed:"; cat "$dir/log"; return 1; }
+    [ "$(ls "$dir/Stimmen $scripts" | wc -l)" -eq 12 ] || { echo "expected 12 WAVE files"; return 1; }
+    if [ -n "$linux" ]; then
+        for f in "$linux"/*.wav; do
+            cmp "$f" "$dir/Stimmen $scripts/${f##*/}" || { echo "its ${f##*/} is not the Linux driver's"; return 1; }
+        done
+    fi
+    printf 'no speech file' >"$dir/text.sou"
+    status=0
+    wine "$cli" "$(winpath "$dir/text.sou")" "$(winpath "$dir/text")" >"$dir/log" 2>"$dir/err" || status=$?
+    [ $status -eq 1 ] && [ "$(tr -d '\r' <"$dir/log")" = 'SOU block missing!' ] ||
+        { echo "a file that is no speech file: status $status, $(cat "$dir/log" "$dir/err")"; return 1; }
+    local missing
+    missing=$(winpath "$dir")"\\nix $scripts.sou"
+    status=0
+    wine "$cli" "$missing" "$(winpath "$dir/none")" >/dev/null 2>"$dir/err" || status=$?
+    local said
+    said=$(tr -d '\r' <"$dir/err")
+    [ $status -eq 1 ] && [[ $said == "Cannot open file \"$missing\". "?*. ]] && [ "$(wc -l <"$dir/err")" -eq 1 ] &&
+        [ ! -e "$dir/none" ] || { echo "a missing speech file: status $status, $said"; return 1; }
+    status=0
+    wine "$cli" >/dev/null 2>"$dir/err" || status=$?
+    [ $status -eq 2 ] && [ "$(head -1 "$dir/err" | tr -d '\r')" = 'speech-extract: missing FILE and DIR' ] ||
+        { echo "no arguments: status $status, $(cat "$dir/err")"; return 1; }
+    echo "its lines and files through a pipe, in a folder it makes with a name in several scripts; 1 for no speech file and for a missing one, 2 for no arguments: ok"
+    # On a console: the same lines, and the same error as the console's own
+    # text, the name in every script as it is.
+    status=0
+    wine "$build/tests/read_console.exe" "$(winpath "$cli")" "$(winpath "$sample")" "$(winpath "$dir")\\Konsole" \
+        >"$dir/console" 2>/dev/null || status=$?
+    [ $status -eq 0 ] && diff -u <(printf '%s\n' "$expected_lines") "$dir/console" ||
+        { echo "a run on a console: status $status"; return 1; }
+    status=0
+    wine "$build/tests/read_console.exe" "$(winpath "$cli")" "$missing" "$(winpath "$dir/none")" \
+        >"$dir/console" 2>/dev/null || status=$?
+    [ $status -eq 1 ] && [[ $said == "Cannot open file \"$missing\". "* ]] && diff -u <(printf '%s\n' "$said") "$dir/console" ||
+        { echo "a missing speech file on a console: status $status"; return 1; }
+    echo "on a console its lines, and a name in several scripts as the console's text: ok"
+}

@@ -8,6 +8,7 @@
 #     10), from one table;
 #   - the window at 144 DPI;
 #   - the driver end to end;
+#   - the command line end to end, through a pipe and on a console;
 #   - each program copied alone into a fresh prefix set to XP, driven like
 #     a user with xdotool through the file dialog and the browse dialog;
 #   - a real OLE drag from another program onto the window.
@@ -177,6 +178,10 @@ for arch in "${arches[@]}"; do
         echo "${way%%:*}: the second run replaced the files: ok"
     done
     rm -f "$WINEPREFIX/dosdevices/s:"
+done
+# The command line, through a pipe and on a console.
+for arch in "${arches[@]}"; do
+    command_line_row "${build[$arch]}" "$arch" "$work/monster.sou" "$linux"
 done
 wineserver -k || true
 

@@ -48,6 +48,7 @@ echo "== extract_driver.exe (x86)"
 linux=
 [ ! -d "$in/out-linux" ] || linux=$in/out-linux
 driver_rows "$build/tests/extract_driver.exe" "$in/monster.sou" "$work/out" "$linux"
+command_line_row "$build" x86 "$in/monster.sou" "$linux"
 
 # The program's window as a person sees it, at each system's settings.
 for version in winxp64 win10; do

@@ -8,6 +8,8 @@ if(NOT STATUS EQUAL 0)
 endif()
 set(EXPECTED
     bin/speech-extractor
+    bin/speech-extract
+    share/man/man1/speech-extract.1.gz
     share/applications/org.example.SpeechExtractor.desktop
     share/metainfo/org.example.SpeechExtractor.metainfo.xml)
 foreach(size 16 24 32 48 64 128 256)

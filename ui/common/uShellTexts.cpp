@@ -26,4 +26,32 @@ const String OpenedPrefix = u"Opened ";
 
 const String LogAccessibleName = u"Log";
 
+const String CommandName = u"speech-extract";
+
+const String CommandHelp =
+    u"Usage: speech-extract [OPTION]... FILE DIR\n"
+    u"Write every voice entry of the speech file FILE (monster.sou) into the\n"
+    u"folder DIR as a numbered 8-bit mono WAVE file, 1.wav, 2.wav and so on,\n"
+    u"and print what the walk found, one line each.\n"
+    u"\n"
+    u"DIR is made if it is missing; the folder it is in must exist. FILE is only\n"
+    u"read. A name in DIR in the way of a WAVE file is replaced as a name, and\n"
+    u"nothing outside DIR is written.\n"
+    u"\n"
+    u"  -h, --help     show this help and exit\n"
+    u"  -V, --version  show the version and exit\n"
+    u"  --             end of options: the next arguments are FILE and DIR\n"
+    u"\n"
+    u"Exit status: 0 when the walk reached the end of FILE (\"All done!\"),\n"
+    u"1 when it stopped early or failed (the error goes to standard error),\n"
+    u"2 for a command line it can't take.\n"
+    u"\n"
+    u"Example: speech-extract monster.sou voices\n";
+
+const String CommandVersion = u"speech-extract (Speech Extractor) " SPEECH_PROJECT_VERSION u"\n";
+
+const String CommandTryHelp = u"Try 'speech-extract --help' for more information.\n";
+
+const String CannotCreateFolder = u"Cannot create folder ";
+
 } // namespace ShellTexts

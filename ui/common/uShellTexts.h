@@ -20,4 +20,14 @@ extern const String OpenedPrefix;
 // What screen readers call the log.
 extern const String LogAccessibleName;
 
+// The command line's name, as installed, and what it prints besides the
+// extraction's own lines: its help, its version, and the line after a
+// refusal of its arguments. Each ends with a line break.
+extern const String CommandName;
+extern const String CommandHelp;
+extern const String CommandVersion;
+extern const String CommandTryHelp;
+// What a folder it could not make is refused with, before its name.
+extern const String CannotCreateFolder;
+
 } // namespace ShellTexts

@@ -1,0 +1,24 @@
+#pragma once
+// The command line's calls to the system, beside the core's: its standard
+// output and error, and the output folder it makes. The POSIX half lives in
+// uConsole_posix.cpp, the Win32 half in uConsole_win32.cpp.
+
+#include "uOsFile.h"
+#include "uSysUtils.h"
+
+namespace Console {
+
+enum class TStream { Output, Error };
+
+// Writes Text, whose lines end in "\n", to standard output or error, all of
+// it or as much as the system takes: in UTF-8 on Linux; on Windows as the
+// console's own UTF-16 text where the stream is a console, else in UTF-8
+// with CRLF line ends. False when the system refused.
+bool Write(TStream Stream, const String& Text);
+
+// Makes the folder Path unless a name already stands there (whatever it
+// is: the extraction judges it). Only Path itself is made, never a folder
+// above it. False, with the system's code in Error, when it could not.
+bool MakeFolder(const String& Path, OsFile::TError& Error);
+
+} // namespace Console

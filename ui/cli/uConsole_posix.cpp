@@ -1,0 +1,35 @@
+#include "uConsole.h"
+
+#include <cerrno>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Console {
+
+bool Write(TStream Stream, const String& Text)
+{
+    const int Fd = Stream == TStream::Output ? STDOUT_FILENO : STDERR_FILENO;
+    const std::string Bytes = StringToUtf8(Text);
+    size_t Done = 0;
+    while (Done < Bytes.size()) {
+        const ssize_t Wrote = ::write(Fd, Bytes.data() + Done, Bytes.size() - Done);
+        if (Wrote < 0 && errno == EINTR)
+            continue;
+        if (Wrote <= 0)
+            return false;
+        Done += static_cast<size_t>(Wrote);
+    }
+    return true;
+}
+
+bool MakeFolder(const String& Path, OsFile::TError& Error)
+{
+    // The user's umask decides the folder's mode, as mkdir's does.
+    if (::mkdir(StringToUtf8(Path).c_str(), 0777) == 0 || errno == EEXIST)
+        return true;
+    Error = static_cast<OsFile::TError>(errno);
+    return false;
+}
+
+} // namespace Console
