@@ -308,43 +308,68 @@ bool RemoveInTheWay(const char* Name, int& Error)
     return UnlinkSeen(Name, Own, Error);
 }
 
-// A file made anew under Name and locked, or -1 with the system's code in
-// Error. FolderHeld: the caller holds the folder's lock already.
-int MakeNew(const std::string& Name, bool FolderHeld, int& Error)
+// Removes the file just made (Fd) that can't be used, by its name only
+// while the name still leads to it, in a turn: another run may have
+// replaced it as a name in the way, and then the name leads to that run's
+// file. Where the folder's turn can't be had, it is removed without one,
+// as in a folder that has no turns. 0 once it is gone or the name is
+// another's, else the system's code: the file may be left.
+int DropMade(const std::string& Name, int Fd, bool FolderHeld)
 {
+    struct stat Made;
+    if (PosixCalls.Fstat(Fd, &Made) != 0)
+        return errno; // can't be told from another's file
+    std::optional<TFolderLock> Folder;
+    if (!FolderHeld)
+        Folder.emplace(Name);
+    int Error = 0;
+    if (UnlinkSeen(Name.c_str(), Made, Error) || Error == EEXIST)
+        return 0;
+    return Error;
+}
+
+// A file made anew under Name and locked, or -1 with the system's code in
+// Error; Lost once the name was another's before the lock was taken.
+// FolderHeld: the caller holds the folder's lock already.
+int MakeNew(const std::string& Name, bool FolderHeld, int& Error, bool& Lost)
+{
+    Lost = false;
     const int Fd = PosixCalls.Open(Name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (Fd < 0) {
         Error = errno;
         return -1;
     }
-    // Held while it is written: no one reads a file half made.
-    if (!Lock(Fd, LOCK_EX, Error)) {
-        // Ours, and empty, but another holds it: it may be about to
-        // replace it, and then the name leads to its file. Removed only
-        // while the name still leads to ours, under the folder's lock, so
-        // the other's file is never the one removed.
-        struct stat Made;
-        if (PosixCalls.Fstat(Fd, &Made) == 0) {
-            std::optional<TFolderLock> Folder;
-            if (!FolderHeld)
-                Folder.emplace(Name);
-            if (int Ignored = 0; !Folder || Folder->Error() == 0)
-                UnlinkSeen(Name.c_str(), Made, Ignored);
-        }
+    const auto Drop = [&](int Why) {
+        // Where it can't be removed, that is what the run ends with.
+        if (const int Left = DropMade(Name, Fd, FolderHeld); Left != 0)
+            Why = Left;
         PosixCalls.Close(Fd);
+        Error = Why;
         return -1;
-    }
+    };
+    // Held while it is written: no one reads a file half made. Ours, and
+    // empty, where another holds it: that one may be about to replace it.
+    if (!Lock(Fd, LOCK_EX, Error))
+        return Drop(Error);
     // Another run may have taken the file for a name in the way before it
-    // was locked here, and replaced it: then it has no name left, and the
-    // name is the other's.
+    // was locked here, and replaced it: then the name leads to the other's
+    // file (or to none), whatever is left of this one (NFS keeps a removed
+    // file that is open under a name of its own).
     std::optional<TIdentity> Identity;
     if (struct stat Made; PosixCalls.Fstat(Fd, &Made) == 0) {
-        if (Made.st_nlink == 0) {
+        struct stat Named;
+        if (PosixCalls.Lstat(Name.c_str(), &Named) != 0) {
+            if (errno != ENOENT)
+                return Drop(errno);
+        } else if (SameFile(Named, Made)) {
+            Identity = TIdentity(Made.st_dev, Made.st_ino);
+        }
+        if (!Identity) {
             PosixCalls.Close(Fd);
+            Lost = true;
             Error = EEXIST;
             return -1;
         }
-        Identity = TIdentity(Made.st_dev, Made.st_ino);
     }
     NoteOpen(Fd, Identity, Name);
     return Fd;
@@ -394,9 +419,11 @@ TOpenResult Create(const String& FileName)
     // Neither open follows a symbolic link, so a name taken again in
     // between is refused, not followed.
     int Error = 0;
-    if (const int Fd = MakeNew(Name, false, Error); Fd >= 0)
+    bool Lost = false;
+    if (const int Fd = MakeNew(Name, false, Error, Lost); Fd >= 0)
         return {Fd, true, 0};
-    if (Error != EEXIST)
+    // A name another run took from the file made here is that run's.
+    if (Error != EEXIST || Lost)
         return Failed(Error);
     const TFolderLock Folder(Name);
     if (Folder.Error() != 0)
@@ -414,7 +441,7 @@ TOpenResult Create(const String& FileName)
     }
     if (!RemoveInTheWay(Name.c_str(), Error))
         return Failed(Error);
-    if (const int Fd = MakeNew(Name, true, Error); Fd >= 0)
+    if (const int Fd = MakeNew(Name, true, Error, Lost); Fd >= 0)
         return {Fd, true, 0};
     return Failed(Error);
 }

@@ -881,6 +881,7 @@ TEST_F(Faults, TwoRunsComingForOneNameNeverUnnameEachOthersFiles)
         const char* When;
         TInTheWay InTheWay;
         const char* Steps; // who ('A', 'B') runs to which point, in turn
+        int Refusal = 0;   // the refused one's code, where only one is right
     } const Rows[] = {
         {"after the look", TInTheWay::File, "Al Be"},
         {"after the open", TInTheWay::File, "Ao Be"},
@@ -889,7 +890,8 @@ TEST_F(Faults, TwoRunsComingForOneNameNeverUnnameEachOthersFiles)
         {"before the create", TInTheWay::File, "Ac Be"},
         {"after the create, before its lock", TInTheWay::File, "Am Be"},
         {"the name gone between the look and the open", TInTheWay::File, "Al Bc Ao Be"},
-        {"a free name, after the create, before its lock", TInTheWay::Nothing, "Am Be"},
+        // The other's file has the name made here: this one was made outside a turn.
+        {"a free name, after the create, before its lock", TInTheWay::Nothing, "Am Be", EEXIST},
         {"a free name made, its lock taken by the other's asking, before its removal", TInTheWay::Nothing,
          "Am Bk Au Be"},
         {"a link that leads nowhere, after the look", TInTheWay::LinkToNowhere, "Al Be"},
@@ -935,7 +937,10 @@ TEST_F(Faults, TwoRunsComingForOneNameNeverUnnameEachOthersFiles)
         EXPECT_TRUE(::lstat(Name.c_str(), &Named) == 0 && Held.st_dev == Named.st_dev && Held.st_ino == Named.st_ino)
             << "the name leads to another file than its holder's";
         const int Refused = A.Ok() ? B.Error() : A.Error();
-        EXPECT_TRUE(Refused == EBUSY || Refused == EEXIST) << "refused with " << std::strerror(Refused);
+        if (Row.Refusal != 0)
+            EXPECT_EQ(Refused, Row.Refusal) << "refused with " << std::strerror(Refused);
+        else
+            EXPECT_TRUE(Refused == EBUSY || Refused == EEXIST) << "refused with " << std::strerror(Refused);
     }
 }
 
@@ -1030,6 +1035,33 @@ TEST_F(Faults, AFileMadeAndRefusedItsLockLeavesTheNameToWhoeverReplacedIt)
         return 0;
     };
     EXPECT_THROW(TFileStream(ToString(Name), TFileMode::fmCreate), EFCreateError);
+    EXPECT_EQ(ReadBytes(Name), (std::vector<uint8_t>{'t', 'h', 'e', 'i', 'r', 's'}));
+}
+
+// On NFS a file removed while it is open is renamed (".nfs…") and keeps a
+// link: a file made here whose name another replaced before it was locked
+// is known by where the name leads, not by its links, and the name is left
+// to the other's file.
+TEST_F(Faults, AFileMadeWhoseNameAnotherTookBeforeItsLockIsRefusedOnNfsToo)
+{
+    const TRestorePosixCalls Restore;
+    static fs::path Name;
+    Name = Out / "1.wav";
+    static int (*RealFlock)(int, int) = Restore.Saved.Flock;
+    OsFile::PosixCalls.Flock = [](int Fd, int Operation) {
+        if ((Operation & LOCK_EX) && fs::exists(Name) && fs::file_size(Name) == 0) {
+            // The other run replaces it, as NFS removes a file held open.
+            fs::rename(Name, Name.parent_path() / ".nfs0001");
+            WriteBytes(Name, {'t', 'h', 'e', 'i', 'r', 's'});
+        }
+        return RealFlock(Fd, Operation);
+    };
+    try {
+        TFileStream Made(ToString(Name), TFileMode::fmCreate);
+        ADD_FAILURE() << "a file was made whose name is another's";
+    } catch (const EFCreateError& Error) {
+        EXPECT_EQ(StringToUtf8(Error.Message()), "Cannot create file \"" + Name.string() + "\". File exists");
+    }
     EXPECT_EQ(ReadBytes(Name), (std::vector<uint8_t>{'t', 'h', 'e', 'i', 'r', 's'}));
 }
 
