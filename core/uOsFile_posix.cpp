@@ -79,11 +79,31 @@ std::map<int, std::string>& MadeNames()
     static std::map<int, std::string> Names;
     return Names;
 }
+// The last one is held by a path (O_PATH, which holds no lock and changes
+// nothing others see) from its close to the file layer's next call: a file
+// closed and removed from its name may give its inode number to the next
+// file made, and then only a file still held is known by its identity.
 struct TMade {
     std::string Name;
     std::optional<TIdentity> Identity;
+    int Held = -1;
 };
 std::optional<TMade> LastMade;
+
+// The last file made no longer held, but known: what it was.
+std::optional<TMade> LetGoOfLastMade()
+{
+    std::optional<TMade> Made;
+    {
+        const std::lock_guard<std::mutex> Hold(OpenFilesGuard);
+        Made = LastMade;
+        if (LastMade)
+            LastMade->Held = -1;
+    }
+    if (Made && Made->Held >= 0)
+        PosixCalls.Close(Made->Held);
+    return Made;
+}
 
 void NoteOpen(int Fd, std::optional<TIdentity> Identity, const std::string& Made = {})
 {
@@ -377,9 +397,12 @@ int MakeNew(const std::string& Name, bool FolderHeld, int& Error, bool& Lost)
 
 void ForgetOpen(int Fd)
 {
+    LetGoOfLastMade();
     const std::lock_guard<std::mutex> Hold(OpenFilesGuard);
     if (const auto Made = MadeNames().find(Fd); Made != MadeNames().end()) {
-        LastMade = TMade{std::move(Made->second), OpenFiles()[Fd]};
+        const std::string Again = "/proc/self/fd/" + std::to_string(Fd);
+        LastMade = TMade{std::move(Made->second), OpenFiles()[Fd],
+                         PosixCalls.Open(Again.c_str(), O_PATH | O_CLOEXEC, 0)};
         MadeNames().erase(Made);
     }
     OpenFiles().erase(Fd);
@@ -389,6 +412,7 @@ void ForgetOpen(int Fd)
 
 TOpenResult OpenRead(const String& FileName)
 {
+    LetGoOfLastMade();
     const int Fd = PosixCalls.Open(NativeName(FileName).c_str(), O_RDONLY | O_CLOEXEC, 0);
     if (Fd < 0)
         return Failed(errno);
@@ -412,6 +436,7 @@ TOpenResult OpenRead(const String& FileName)
 
 TOpenResult Create(const String& FileName)
 {
+    LetGoOfLastMade();
     const std::string Name = NativeName(FileName);
     // A new file under the name, never the file a name in the way leads
     // to: whatever stands there (a file, a link of either kind, a FIFO, a
@@ -481,12 +506,18 @@ bool Close(THandle Handle)
 bool Remove(const String& FileName, TError& Error)
 {
     const std::string Name = NativeName(FileName);
-    std::optional<TIdentity> Made;
-    {
+    // Held (if it could be) until the name is removed or left.
+    const std::optional<TMade> Last = [] {
         const std::lock_guard<std::mutex> Hold(OpenFilesGuard);
-        if (LastMade && LastMade->Name == Name)
-            Made = LastMade->Identity;
-    }
+        std::optional<TMade> Made = LastMade;
+        if (LastMade)
+            LastMade->Held = -1;
+        return Made;
+    }();
+    const TDescriptor Held(Last ? Last->Held : -1);
+    std::optional<TIdentity> Made;
+    if (Last && Last->Name == Name)
+        Made = Last->Identity;
     // A file made here and closed: another run may have replaced it as a
     // name in the way since, under the folder's lock; under that lock, the
     // name is removed only while it still leads to the file made here. One
@@ -496,8 +527,15 @@ bool Remove(const String& FileName, TError& Error)
         Error = static_cast<TError>(Folder.Error());
         return false;
     }
-    if (struct stat Now; Made && PosixCalls.Lstat(Name.c_str(), &Now) == 0 && TIdentity(Now.st_dev, Now.st_ino) != *Made)
-        return true;
+    if (Made) {
+        struct stat Now;
+        if (PosixCalls.Lstat(Name.c_str(), &Now) != 0) {
+            Error = static_cast<TError>(errno);
+            return false;
+        }
+        if (TIdentity(Now.st_dev, Now.st_ino) != *Made)
+            return true;
+    }
     if (PosixCalls.Unlink(Name.c_str()) == 0)
         return true;
     Error = static_cast<TError>(errno);

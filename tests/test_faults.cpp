@@ -946,7 +946,9 @@ TEST_F(Faults, TwoRunsComingForOneNameNeverUnnameEachOthersFiles)
 
 // A file this run made and could not finish is removed after its close; by
 // then another run may have replaced it, as a name in the way, with a file
-// of its own. That file keeps its name.
+// of its own: just before the removal (the other waits for this one's
+// turn), or between the close and the removal's turn. That file keeps its
+// name.
 TEST_F(Faults, AFileRemovedAfterItsCloseLeavesAnotherRunsFileItsName)
 {
     TSouBuilder Sou;
@@ -955,36 +957,97 @@ TEST_F(Faults, AFileRemovedAfterItsCloseLeavesAnotherRunsFileItsName)
     WriteBytes(Source, Sou.Bytes());
     static fs::path Name;
     Name = Out / "1.wav";
-    TInstance Other(Name);
     static TInstance* Comes;
     static bool Came;
-    Comes = &Other;
-    Came = false;
+    static char When;
+    const struct {
+        const char* What;
+        char When; // 'u': at the unlink; 'c': just after the close
+    } Rows[] = {{"just before the removal", 'u'}, {"between the close and the removal's turn", 'c'}};
+    for (const auto& Row : Rows) {
+        SCOPED_TRACE(Row.What);
+        fs::remove(Name);
+        TInstance Other(Name);
+        Comes = &Other;
+        Came = false;
+        When = Row.When;
+        const TRestorePosixCalls Restore;
+        static int (*RealUnlink)(const char*);
+        static int (*RealClose)(int);
+        RealUnlink = Restore.Saved.Unlink;
+        RealClose = Restore.Saved.Close;
+        // The other run comes for the name at the chosen point.
+        OsFile::PosixCalls.Unlink = [](const char* Path) {
+            if (When == 'u' && !Came && Name == Path) {
+                Came = true;
+                Comes->RunTo('e');
+            }
+            return RealUnlink(Path);
+        };
+        OsFile::PosixCalls.Close = [](int Fd) {
+            std::error_code Ignored;
+            const bool Made = fs::read_symlink("/proc/self/fd/" + std::to_string(Fd), Ignored) == Name;
+            const int Result = RealClose(Fd);
+            if (When == 'c' && !Came && Made) {
+                Came = true;
+                Comes->RunTo('e');
+            }
+            return Result;
+        };
+        const OsFile::TCalls Calls = OsFile::Calls;
+        OsFile::Calls.WriteAt = [](OsFile::THandle, const void*, int32_t, int64_t) -> int32_t {
+            errno = ENOSPC;
+            return -1;
+        };
+        EXPECT_THROW(Extractor.Run(ToString(Source), ToString(Out)), EWriteError);
+        OsFile::Calls = Calls;
+        ASSERT_TRUE(Came) << "the file made was never removed";
+        while (!Other.Done())
+            Other.StepToEnd();
+        ASSERT_TRUE(Other.Ok()) << std::strerror(Other.Error());
+        struct stat Held, Named;
+        EXPECT_TRUE(Other.Holding(Held) && Held.st_nlink == 1) << "the other run's file was removed from under it";
+        EXPECT_TRUE(::lstat(Name.c_str(), &Named) == 0 && Held.st_dev == Named.st_dev && Held.st_ino == Named.st_ino)
+            << "the name leads to another file than the other run's";
+    }
+}
+
+// A file that couldn't be finished whose name the system won't say
+// anything of when it is to be removed is left, and the error says so: it
+// may be another's file by then.
+TEST_F(Faults, AFileToRemoveWhoseNameCantBeToldIsLeftAndTheErrorSaysSo)
+{
+    TSouBuilder Sou;
+    Sou.Add({.Samples = Ramp(10)});
+    const fs::path Source = Dir / "monster.sou";
+    WriteBytes(Source, Sou.Bytes());
+    const fs::path Name = Out / "1.wav";
     const TRestorePosixCalls Restore;
-    static int (*RealUnlink)(const char*) = Restore.Saved.Unlink;
-    // The other run comes for the name just before this one removes it.
-    OsFile::PosixCalls.Unlink = [](const char* Path) {
-        if (!Came && Name == Path) {
-            Came = true;
-            Comes->RunTo('e');
+    static bool Failed;
+    Failed = false;
+    static int (*RealLstat)(const char*, struct stat*) = Restore.Saved.Lstat;
+    OsFile::PosixCalls.Lstat = [](const char* Path, struct stat* Info) {
+        if (Failed) {
+            errno = EIO;
+            return -1;
         }
-        return RealUnlink(Path);
+        return RealLstat(Path, Info);
     };
     const OsFile::TCalls Calls = OsFile::Calls;
     OsFile::Calls.WriteAt = [](OsFile::THandle, const void*, int32_t, int64_t) -> int32_t {
+        Failed = true;
         errno = ENOSPC;
         return -1;
     };
-    EXPECT_THROW(Extractor.Run(ToString(Source), ToString(Out)), EWriteError);
+    try {
+        Extractor.Run(ToString(Source), ToString(Out));
+        ADD_FAILURE() << "no error";
+    } catch (const EWriteError& Error) {
+        EXPECT_EQ(StringToUtf8(Error.Message()),
+                  "Stream write error. Cannot delete file \"" + Name.string() + "\". Input/output error");
+    }
     OsFile::Calls = Calls;
-    ASSERT_TRUE(Came) << "the file made was never removed";
-    while (!Other.Done())
-        Other.StepToEnd();
-    ASSERT_TRUE(Other.Ok()) << std::strerror(Other.Error());
-    struct stat Held, Named;
-    EXPECT_TRUE(Other.Holding(Held) && Held.st_nlink == 1) << "the other run's file was removed from under it";
-    EXPECT_TRUE(::lstat(Name.c_str(), &Named) == 0 && Held.st_dev == Named.st_dev && Held.st_ino == Named.st_ino)
-        << "the name leads to another file than the other run's";
+    EXPECT_TRUE(fs::exists(Name)) << "removed without being asked what it is";
 }
 
 // On NFS an exclusive lock is taken only through a descriptor open for
