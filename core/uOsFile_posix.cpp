@@ -221,22 +221,23 @@ int TryLock(int Fd)
 // Whether another holds a record lock on any part of the file: a POSIX
 // one (fcntl's F_SETLK) or one of an open file description. Only asked,
 // none taken. A kernel without description locks is asked for the POSIX
-// ones; a file system without locks has none.
-bool RecordLocked(int Fd)
+// ones. 0 when none is held, EBUSY when one is, else the system's code: a
+// file that can't be asked is refused, not taken as free.
+int RecordLocked(int Fd)
 {
     struct flock Asked = {};
     Asked.l_type = F_WRLCK; // in conflict with any lock of another, reading or writing
     Asked.l_whence = SEEK_SET;
     if (PosixCalls.Fcntl(Fd, F_OFD_GETLK, &Asked) != 0) {
         if (errno != EINVAL)
-            return false;
+            return errno;
         Asked = {};
         Asked.l_type = F_WRLCK;
         Asked.l_whence = SEEK_SET;
         if (PosixCalls.Fcntl(Fd, F_GETLK, &Asked) != 0)
-            return false;
+            return errno;
     }
-    return Asked.l_type != F_UNLCK;
+    return Asked.l_type != F_UNLCK ? EBUSY : 0;
 }
 
 // Removes the name in the way, itself and not what a link leads to; called
@@ -319,8 +320,12 @@ bool RemoveInTheWay(const char* Name, int& Error)
         }
     }
     // Any other failure: a file system without locks shares as it can.
-    if (Refused == EWOULDBLOCK || RecordLocked(Fd.Get())) {
+    if (Refused == EWOULDBLOCK) {
         Error = EBUSY;
+        return false;
+    }
+    if (const int Held = RecordLocked(Fd.Get()); Held != 0) {
+        Error = Held;
         return false;
     }
     // Held now (the lock goes with the descriptor, once the name is gone):

@@ -602,6 +602,10 @@ TEST(FaultSweep, EverySystemCallInsideTheFileLayerFailedAloneInTurn)
             const TPosixSweep Sweep(At);
             Outcome = RunOnce(Source, Out);
         }
+        // A name in the way whose record locks can't be asked is refused.
+        if (Calls[At] == TPosixCall::Fcntl) {
+            EXPECT_TRUE(Outcome.Error) << "a name in the way that couldn't be asked was replaced";
+        }
         if (Outcome.Error) {
             for (const String& Line : Outcome.Lines)
                 EXPECT_FALSE(Line.starts_with(u"All done! ")) << "a run that failed said it was done";
