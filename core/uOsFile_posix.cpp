@@ -1,10 +1,12 @@
 #include "uOsFile.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <map>
@@ -30,6 +32,8 @@ TPosixCalls PosixCalls = {
     ::unlink,
     ::close,
 };
+
+std::chrono::milliseconds FolderWait = std::chrono::seconds(5);
 
 namespace {
 
@@ -182,7 +186,10 @@ private:
 // so two runs writing into one folder take turns at looking, asking,
 // removing and creating, and neither removes a file the other has made. A
 // folder that can't be opened for reading (one the user may only write
-// into) or a file system without locks is used without it.
+// into) or a file system without locks is used without it. One another
+// holds longer than FolderWait is refused as in use: the window waits for
+// it, and a program holding it, or a run stopped in its turn, would keep
+// it waiting for good.
 class TFolderLock {
 public:
     explicit TFolderLock(const std::string& Name)
@@ -196,7 +203,18 @@ public:
             return;
         }
         // Waited for: the other run holds it only for a few calls.
-        while (PosixCalls.Flock(FFolder.Get(), LOCK_EX) != 0 && errno == EINTR) {
+        const auto Until = std::chrono::steady_clock::now() + FolderWait;
+        while (PosixCalls.Flock(FFolder.Get(), LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno != EWOULDBLOCK)
+                return; // a file system without locks: no turns
+            if (std::chrono::steady_clock::now() >= Until) {
+                FError = EBUSY;
+                return;
+            }
+            const timespec Pause = {0, 10 * 1000 * 1000};
+            ::nanosleep(&Pause, nullptr);
         }
     }
     // The system's code when the folder can't be asked at all, else 0.

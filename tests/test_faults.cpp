@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cerrno>
 #include <cstring>
@@ -826,10 +827,13 @@ private:
             return Result;
         };
         OsFile::PosixCalls.Flock = [](int Fd, int Operation) {
-            if (Operation == LOCK_EX) {
-                // A wait for the lock: said before it is waited for.
-                if (C.Real.Flock(Fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK)
-                    return C.Real.Flock(Fd, LOCK_EX);
+            if (struct stat Info; (Operation & LOCK_EX) && ::fstat(Fd, &Info) == 0 && S_ISDIR(Info.st_mode)) {
+                // A wait for the folder's lock: said before it is waited
+                // for, and waited for as long as the other is stopped.
+                if (C.Real.Flock(Fd, LOCK_EX | LOCK_NB) == 0)
+                    return 0;
+                if (errno != EWOULDBLOCK)
+                    return -1;
                 Say('W');
                 return C.Real.Flock(Fd, LOCK_EX);
             }
@@ -1126,6 +1130,34 @@ TEST_F(Faults, AFileMadeWhoseNameAnotherTookBeforeItsLockIsRefusedOnNfsToo)
         EXPECT_EQ(StringToUtf8(Error.Message()), "Cannot create file \"" + Name.string() + "\". File exists");
     }
     EXPECT_EQ(ReadBytes(Name), (std::vector<uint8_t>{'t', 'h', 'e', 'i', 'r', 's'}));
+}
+
+// A folder another program holds locked for longer than a turn lasts (or
+// a run stopped in its turn) keeps no run waiting for good: a name in the
+// way there is refused as in use, and so is the removal of a file. What
+// stands there stays.
+TEST_F(Faults, AFolderHeldLockedByAnotherRefusesItsNamesAsBusy)
+{
+    const fs::path Name = Out / "1.wav";
+    WriteBytes(Name, {'o', 'l', 'd'});
+    const THold FolderByFlock = {O_RDONLY | O_DIRECTORY, [](int Fd) { return ::flock(Fd, LOCK_EX) == 0; }};
+    const THeldElsewhere Holder(Out, FolderByFlock);
+    ASSERT_TRUE(Holder.Held());
+    struct TRestoreWait {
+        std::chrono::milliseconds Saved = OsFile::FolderWait;
+        ~TRestoreWait() { OsFile::FolderWait = Saved; }
+    } const Restore;
+    OsFile::FolderWait = std::chrono::milliseconds(0);
+    try {
+        TFileStream Made(ToString(Name), TFileMode::fmCreate);
+        ADD_FAILURE() << "a name in the way was replaced without a turn";
+    } catch (const EFCreateError& Error) {
+        EXPECT_EQ(StringToUtf8(Error.Message()), "Cannot create file \"" + Name.string() + "\". Device or resource busy");
+    }
+    OsFile::TError Error = 0;
+    EXPECT_FALSE(OsFile::Remove(ToString(Name), Error)) << "removed without a turn";
+    EXPECT_EQ(Error, EBUSY) << std::strerror(static_cast<int>(Error));
+    EXPECT_EQ(ReadBytes(Name), (std::vector<uint8_t>{'o', 'l', 'd'}));
 }
 
 // A file being written whose identity the system won't tell may be the
