@@ -47,13 +47,20 @@ TOpenResult Failed(int Error) { return {-1, false, static_cast<TError>(Error)}; 
 // reader holds a shared lock, a creator an exclusive one. A file in use the
 // other way round is refused with "Device or resource busy", and so is a
 // name in the way whose file another holds (see RemoveInTheWay).
-bool Lock(int Fd, int How, int& Error)
+// 0 once the lock is held, else the system's code: EWOULDBLOCK while
+// another holds a lock of flock's kind on the file.
+int TryLock(int Fd, int How = LOCK_EX)
 {
     int Result;
     do {
         Result = PosixCalls.Flock(Fd, How | LOCK_NB);
     } while (Result != 0 && errno == EINTR);
-    if (Result == 0 || errno != EWOULDBLOCK)
+    return Result == 0 ? 0 : errno;
+}
+
+bool Lock(int Fd, int How, int& Error)
+{
+    if (TryLock(Fd, How) != EWOULDBLOCK)
         return true; // a filesystem without locks shares as it can
     Error = EBUSY;
     return false;
@@ -224,17 +231,6 @@ private:
     TDescriptor FFolder;
     int FError = 0;
 };
-
-// 0 once the exclusive lock is held, else the system's code: EWOULDBLOCK
-// while another holds a lock of flock's kind on the file.
-int TryLock(int Fd)
-{
-    int Result;
-    do {
-        Result = PosixCalls.Flock(Fd, LOCK_EX | LOCK_NB);
-    } while (Result != 0 && errno == EINTR);
-    return Result == 0 ? 0 : errno;
-}
 
 // Whether another holds a record lock on any part of the file: a POSIX
 // one (fcntl's F_SETLK) or one of an open file description. Only asked,
