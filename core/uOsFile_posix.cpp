@@ -42,11 +42,6 @@ std::string NativeName(const String& FileName) { return StringToUtf8(FileName); 
 
 TOpenResult Failed(int Error) { return {-1, false, static_cast<TError>(Error)}; }
 
-// The share modes that Windows keeps for us, kept here with advisory locks
-// on the file itself (so a hard link or a symbolic link is the same file): a
-// reader holds a shared lock, a creator an exclusive one. A file in use the
-// other way round is refused with "Device or resource busy", and so is a
-// name in the way whose file another holds (see RemoveInTheWay).
 // 0 once the lock is held, else the system's code: EWOULDBLOCK while
 // another holds a lock of flock's kind on the file.
 int TryLock(int Fd, int How = LOCK_EX)
@@ -58,6 +53,11 @@ int TryLock(int Fd, int How = LOCK_EX)
     return Result == 0 ? 0 : errno;
 }
 
+// The share modes that Windows keeps for us, kept here with advisory locks
+// on the file itself (so a hard link or a symbolic link is the same file): a
+// reader holds a shared lock, a creator an exclusive one. A file in use the
+// other way round is refused with "Device or resource busy", and so is a
+// name in the way whose file another holds (see RemoveInTheWay).
 bool Lock(int Fd, int How, int& Error)
 {
     if (TryLock(Fd, How) != EWOULDBLOCK)

@@ -666,7 +666,9 @@ TEST_F(Faults, ACreatedFileRefusedItsLockIsRemovedBeforeItIsClosed)
     Name = Out / "1.wav";
     NameAtClose = false;
     static int (*RealClose)(int) = Restore.Saved.Close;
-    OsFile::PosixCalls.Flock = [](int, int Operation) {
+    OsFile::PosixCalls.Flock = [](int Fd, int Operation) {
+        if (struct stat Info; ::fstat(Fd, &Info) == 0 && S_ISDIR(Info.st_mode))
+            return 0; // the folder's turn is free: another holds the file
         if (Operation & LOCK_EX) {
             errno = EWOULDBLOCK;
             return -1;
@@ -1091,7 +1093,9 @@ TEST_F(Faults, AFileMadeAndRefusedItsLockLeavesTheNameToWhoeverReplacedIt)
     const TRestorePosixCalls Restore;
     static fs::path Name;
     Name = Out / "1.wav";
-    OsFile::PosixCalls.Flock = [](int, int Operation) {
+    OsFile::PosixCalls.Flock = [](int Fd, int Operation) {
+        if (struct stat Info; ::fstat(Fd, &Info) == 0 && S_ISDIR(Info.st_mode))
+            return 0; // the folder's turn is free: another holds the file
         if (Operation & LOCK_EX) {
             // The other one replaces it meanwhile.
             fs::remove(Name);
