@@ -5,6 +5,8 @@
 // second guard, the identity check, work on a file system whose locks
 // don't hold.
 
+#include <chrono>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -22,5 +24,11 @@ struct TPosixCalls {
     int (*Close)(int Fd);
 };
 extern TPosixCalls PosixCalls;
+
+// How long a run waits for its turn at the output folder's lock (a turn
+// lasts a few calls) before it refuses the name as in use: a folder held
+// longer is held by another program, or by a run that was stopped. A test
+// that holds the folder shortens it.
+extern std::chrono::milliseconds FolderWait;
 
 } // namespace OsFile

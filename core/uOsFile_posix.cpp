@@ -1,10 +1,12 @@
 #include "uOsFile.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <map>
@@ -31,12 +33,25 @@ TPosixCalls PosixCalls = {
     ::close,
 };
 
+std::chrono::milliseconds FolderWait = std::chrono::seconds(5);
+
 namespace {
 
 // File names are UTF-8 on the systems this half serves.
 std::string NativeName(const String& FileName) { return StringToUtf8(FileName); }
 
 TOpenResult Failed(int Error) { return {-1, false, static_cast<TError>(Error)}; }
+
+// 0 once the lock is held, else the system's code: EWOULDBLOCK while
+// another holds a lock of flock's kind on the file.
+int TryLock(int Fd, int How = LOCK_EX)
+{
+    int Result;
+    do {
+        Result = PosixCalls.Flock(Fd, How | LOCK_NB);
+    } while (Result != 0 && errno == EINTR);
+    return Result == 0 ? 0 : errno;
+}
 
 // The share modes that Windows keeps for us, kept here with advisory locks
 // on the file itself (so a hard link or a symbolic link is the same file): a
@@ -45,11 +60,7 @@ TOpenResult Failed(int Error) { return {-1, false, static_cast<TError>(Error)}; 
 // name in the way whose file another holds (see RemoveInTheWay).
 bool Lock(int Fd, int How, int& Error)
 {
-    int Result;
-    do {
-        Result = PosixCalls.Flock(Fd, How | LOCK_NB);
-    } while (Result != 0 && errno == EINTR);
-    if (Result == 0 || errno != EWOULDBLOCK)
+    if (TryLock(Fd, How) != EWOULDBLOCK)
         return true; // a filesystem without locks shares as it can
     Error = EBUSY;
     return false;
@@ -79,11 +90,31 @@ std::map<int, std::string>& MadeNames()
     static std::map<int, std::string> Names;
     return Names;
 }
+// The last one is held by a path (O_PATH, which holds no lock and changes
+// nothing others see) from its close to the file layer's next call: a file
+// closed and removed from its name may give its inode number to the next
+// file made, and then only a file still held is known by its identity.
 struct TMade {
     std::string Name;
     std::optional<TIdentity> Identity;
+    int Held = -1;
 };
 std::optional<TMade> LastMade;
+
+// The last file made no longer held, but known: what it was.
+std::optional<TMade> LetGoOfLastMade()
+{
+    std::optional<TMade> Made;
+    {
+        const std::lock_guard<std::mutex> Hold(OpenFilesGuard);
+        Made = LastMade;
+        if (LastMade)
+            LastMade->Held = -1;
+    }
+    if (Made && Made->Held >= 0)
+        PosixCalls.Close(Made->Held);
+    return Made;
+}
 
 void NoteOpen(int Fd, std::optional<TIdentity> Identity, const std::string& Made = {})
 {
@@ -162,7 +193,10 @@ private:
 // so two runs writing into one folder take turns at looking, asking,
 // removing and creating, and neither removes a file the other has made. A
 // folder that can't be opened for reading (one the user may only write
-// into) or a file system without locks is used without it.
+// into) or a file system without locks is used without it. One another
+// holds longer than FolderWait is refused as in use: the window waits for
+// it, and a program holding it, or a run stopped in its turn, would keep
+// it waiting for good.
 class TFolderLock {
 public:
     explicit TFolderLock(const std::string& Name)
@@ -176,7 +210,18 @@ public:
             return;
         }
         // Waited for: the other run holds it only for a few calls.
-        while (PosixCalls.Flock(FFolder.Get(), LOCK_EX) != 0 && errno == EINTR) {
+        const auto Until = std::chrono::steady_clock::now() + FolderWait;
+        while (PosixCalls.Flock(FFolder.Get(), LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno != EWOULDBLOCK)
+                return; // a file system without locks: no turns
+            if (std::chrono::steady_clock::now() >= Until) {
+                FError = EBUSY;
+                return;
+            }
+            const timespec Pause = {0, 10 * 1000 * 1000};
+            ::nanosleep(&Pause, nullptr);
         }
     }
     // The system's code when the folder can't be asked at all, else 0.
@@ -187,36 +232,26 @@ private:
     int FError = 0;
 };
 
-// 0 once the exclusive lock is held, else the system's code: EWOULDBLOCK
-// while another holds a lock of flock's kind on the file.
-int TryLock(int Fd)
-{
-    int Result;
-    do {
-        Result = PosixCalls.Flock(Fd, LOCK_EX | LOCK_NB);
-    } while (Result != 0 && errno == EINTR);
-    return Result == 0 ? 0 : errno;
-}
-
 // Whether another holds a record lock on any part of the file: a POSIX
 // one (fcntl's F_SETLK) or one of an open file description. Only asked,
 // none taken. A kernel without description locks is asked for the POSIX
-// ones; a file system without locks has none.
-bool RecordLocked(int Fd)
+// ones. 0 when none is held, EBUSY when one is, else the system's code: a
+// file that can't be asked is refused, not taken as free.
+int RecordLocked(int Fd)
 {
     struct flock Asked = {};
     Asked.l_type = F_WRLCK; // in conflict with any lock of another, reading or writing
     Asked.l_whence = SEEK_SET;
     if (PosixCalls.Fcntl(Fd, F_OFD_GETLK, &Asked) != 0) {
         if (errno != EINVAL)
-            return false;
+            return errno;
         Asked = {};
         Asked.l_type = F_WRLCK;
         Asked.l_whence = SEEK_SET;
         if (PosixCalls.Fcntl(Fd, F_GETLK, &Asked) != 0)
-            return false;
+            return errno;
     }
-    return Asked.l_type != F_UNLCK;
+    return Asked.l_type != F_UNLCK ? EBUSY : 0;
 }
 
 // Removes the name in the way, itself and not what a link leads to; called
@@ -299,8 +334,12 @@ bool RemoveInTheWay(const char* Name, int& Error)
         }
     }
     // Any other failure: a file system without locks shares as it can.
-    if (Refused == EWOULDBLOCK || RecordLocked(Fd.Get())) {
+    if (Refused == EWOULDBLOCK) {
         Error = EBUSY;
+        return false;
+    }
+    if (const int Held = RecordLocked(Fd.Get()); Held != 0) {
+        Error = Held;
         return false;
     }
     // Held now (the lock goes with the descriptor, once the name is gone):
@@ -308,43 +347,68 @@ bool RemoveInTheWay(const char* Name, int& Error)
     return UnlinkSeen(Name, Own, Error);
 }
 
-// A file made anew under Name and locked, or -1 with the system's code in
-// Error. FolderHeld: the caller holds the folder's lock already.
-int MakeNew(const std::string& Name, bool FolderHeld, int& Error)
+// Removes the file just made (Fd) that can't be used, by its name only
+// while the name still leads to it, in a turn: another run may have
+// replaced it as a name in the way, and then the name leads to that run's
+// file. Where the folder's turn can't be had, it is removed without one,
+// as in a folder that has no turns. 0 once it is gone or the name is
+// another's, else the system's code: the file may be left.
+int DropMade(const std::string& Name, int Fd, bool FolderHeld)
 {
+    struct stat Made;
+    if (PosixCalls.Fstat(Fd, &Made) != 0)
+        return errno; // can't be told from another's file
+    std::optional<TFolderLock> Folder;
+    if (!FolderHeld)
+        Folder.emplace(Name);
+    int Error = 0;
+    if (UnlinkSeen(Name.c_str(), Made, Error) || Error == EEXIST)
+        return 0;
+    return Error;
+}
+
+// A file made anew under Name and locked, or -1 with the system's code in
+// Error; Lost once the name was another's before the lock was taken.
+// FolderHeld: the caller holds the folder's lock already.
+int MakeNew(const std::string& Name, bool FolderHeld, int& Error, bool& Lost)
+{
+    Lost = false;
     const int Fd = PosixCalls.Open(Name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (Fd < 0) {
         Error = errno;
         return -1;
     }
-    // Held while it is written: no one reads a file half made.
-    if (!Lock(Fd, LOCK_EX, Error)) {
-        // Ours, and empty, but another holds it: it may be about to
-        // replace it, and then the name leads to its file. Removed only
-        // while the name still leads to ours, under the folder's lock, so
-        // the other's file is never the one removed.
-        struct stat Made;
-        if (PosixCalls.Fstat(Fd, &Made) == 0) {
-            std::optional<TFolderLock> Folder;
-            if (!FolderHeld)
-                Folder.emplace(Name);
-            if (int Ignored = 0; !Folder || Folder->Error() == 0)
-                UnlinkSeen(Name.c_str(), Made, Ignored);
-        }
+    const auto Drop = [&](int Why) {
+        // Where it can't be removed, that is what the run ends with.
+        if (const int Left = DropMade(Name, Fd, FolderHeld); Left != 0)
+            Why = Left;
         PosixCalls.Close(Fd);
+        Error = Why;
         return -1;
-    }
+    };
+    // Held while it is written: no one reads a file half made. Ours, and
+    // empty, where another holds it: that one may be about to replace it.
+    if (!Lock(Fd, LOCK_EX, Error))
+        return Drop(Error);
     // Another run may have taken the file for a name in the way before it
-    // was locked here, and replaced it: then it has no name left, and the
-    // name is the other's.
+    // was locked here, and replaced it: then the name leads to the other's
+    // file (or to none), whatever is left of this one (NFS keeps a removed
+    // file that is open under a name of its own).
     std::optional<TIdentity> Identity;
     if (struct stat Made; PosixCalls.Fstat(Fd, &Made) == 0) {
-        if (Made.st_nlink == 0) {
+        struct stat Named;
+        if (PosixCalls.Lstat(Name.c_str(), &Named) != 0) {
+            if (errno != ENOENT)
+                return Drop(errno);
+        } else if (SameFile(Named, Made)) {
+            Identity = TIdentity(Made.st_dev, Made.st_ino);
+        }
+        if (!Identity) {
             PosixCalls.Close(Fd);
+            Lost = true;
             Error = EEXIST;
             return -1;
         }
-        Identity = TIdentity(Made.st_dev, Made.st_ino);
     }
     NoteOpen(Fd, Identity, Name);
     return Fd;
@@ -352,9 +416,12 @@ int MakeNew(const std::string& Name, bool FolderHeld, int& Error)
 
 void ForgetOpen(int Fd)
 {
+    LetGoOfLastMade();
     const std::lock_guard<std::mutex> Hold(OpenFilesGuard);
     if (const auto Made = MadeNames().find(Fd); Made != MadeNames().end()) {
-        LastMade = TMade{std::move(Made->second), OpenFiles()[Fd]};
+        const std::string Again = "/proc/self/fd/" + std::to_string(Fd);
+        LastMade = TMade{std::move(Made->second), OpenFiles()[Fd],
+                         PosixCalls.Open(Again.c_str(), O_PATH | O_CLOEXEC, 0)};
         MadeNames().erase(Made);
     }
     OpenFiles().erase(Fd);
@@ -364,6 +431,7 @@ void ForgetOpen(int Fd)
 
 TOpenResult OpenRead(const String& FileName)
 {
+    LetGoOfLastMade();
     const int Fd = PosixCalls.Open(NativeName(FileName).c_str(), O_RDONLY | O_CLOEXEC, 0);
     if (Fd < 0)
         return Failed(errno);
@@ -387,6 +455,7 @@ TOpenResult OpenRead(const String& FileName)
 
 TOpenResult Create(const String& FileName)
 {
+    LetGoOfLastMade();
     const std::string Name = NativeName(FileName);
     // A new file under the name, never the file a name in the way leads
     // to: whatever stands there (a file, a link of either kind, a FIFO, a
@@ -394,9 +463,11 @@ TOpenResult Create(const String& FileName)
     // Neither open follows a symbolic link, so a name taken again in
     // between is refused, not followed.
     int Error = 0;
-    if (const int Fd = MakeNew(Name, false, Error); Fd >= 0)
+    bool Lost = false;
+    if (const int Fd = MakeNew(Name, false, Error, Lost); Fd >= 0)
         return {Fd, true, 0};
-    if (Error != EEXIST)
+    // A name another run took from the file made here is that run's.
+    if (Error != EEXIST || Lost)
         return Failed(Error);
     const TFolderLock Folder(Name);
     if (Folder.Error() != 0)
@@ -414,7 +485,7 @@ TOpenResult Create(const String& FileName)
     }
     if (!RemoveInTheWay(Name.c_str(), Error))
         return Failed(Error);
-    if (const int Fd = MakeNew(Name, true, Error); Fd >= 0)
+    if (const int Fd = MakeNew(Name, true, Error, Lost); Fd >= 0)
         return {Fd, true, 0};
     return Failed(Error);
 }
@@ -454,12 +525,18 @@ bool Close(THandle Handle)
 bool Remove(const String& FileName, TError& Error)
 {
     const std::string Name = NativeName(FileName);
-    std::optional<TIdentity> Made;
-    {
+    // Held (if it could be) until the name is removed or left.
+    const std::optional<TMade> Last = [] {
         const std::lock_guard<std::mutex> Hold(OpenFilesGuard);
-        if (LastMade && LastMade->Name == Name)
-            Made = LastMade->Identity;
-    }
+        std::optional<TMade> Made = LastMade;
+        if (LastMade)
+            LastMade->Held = -1;
+        return Made;
+    }();
+    const TDescriptor Held(Last ? Last->Held : -1);
+    std::optional<TIdentity> Made;
+    if (Last && Last->Name == Name)
+        Made = Last->Identity;
     // A file made here and closed: another run may have replaced it as a
     // name in the way since, under the folder's lock; under that lock, the
     // name is removed only while it still leads to the file made here. One
@@ -469,8 +546,15 @@ bool Remove(const String& FileName, TError& Error)
         Error = static_cast<TError>(Folder.Error());
         return false;
     }
-    if (struct stat Now; Made && PosixCalls.Lstat(Name.c_str(), &Now) == 0 && TIdentity(Now.st_dev, Now.st_ino) != *Made)
-        return true;
+    if (Made) {
+        struct stat Now;
+        if (PosixCalls.Lstat(Name.c_str(), &Now) != 0) {
+            Error = static_cast<TError>(errno);
+            return false;
+        }
+        if (TIdentity(Now.st_dev, Now.st_ino) != *Made)
+            return true;
+    }
     if (PosixCalls.Unlink(Name.c_str()) == 0)
         return true;
     Error = static_cast<TError>(errno);

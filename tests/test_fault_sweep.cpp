@@ -461,10 +461,12 @@ const char* NameOf(TPosixCall Call)
 }
 
 // The same for the system calls inside the file layer's own: counted, and
-// the chosen one failed with EIO.
+// the chosen one failed with EIO. Held: a flock refused as another holding
+// the file refuses it, before the one failed.
 class TPosixSweep {
 public:
-    explicit TPosixSweep(std::optional<size_t> FailAt = std::nullopt) : FFailAt(FailAt), FSaved(OsFile::PosixCalls)
+    explicit TPosixSweep(std::optional<size_t> FailAt = std::nullopt, std::optional<size_t> Held = std::nullopt)
+        : FFailAt(FailAt), FHeld(Held), FSaved(OsFile::PosixCalls)
     {
         Active = this;
         OsFile::PosixCalls = {&Open, &Fstat, &Stat, &Lstat, &Flock, &Fcntl, &Unlink, &Close};
@@ -505,7 +507,13 @@ private:
     }
     static int Flock(int Fd, int Operation)
     {
-        return Active->Failing(TPosixCall::Flock) ? -1 : Active->FSaved.Flock(Fd, Operation);
+        if (Active->Failing(TPosixCall::Flock))
+            return -1;
+        if (Active->FHeld == Active->FMade.size() - 1) {
+            errno = EWOULDBLOCK;
+            return -1;
+        }
+        return Active->FSaved.Flock(Fd, Operation);
     }
     static int Fcntl(int Fd, int Command, struct flock* Lock)
     {
@@ -527,7 +535,7 @@ private:
     }
 
     static inline TPosixSweep* Active = nullptr;
-    std::optional<size_t> FFailAt;
+    std::optional<size_t> FFailAt, FHeld;
     OsFile::TPosixCalls FSaved;
     std::vector<TPosixCall> FMade;
 };
@@ -594,6 +602,10 @@ TEST(FaultSweep, EverySystemCallInsideTheFileLayerFailedAloneInTurn)
             const TPosixSweep Sweep(At);
             Outcome = RunOnce(Source, Out);
         }
+        // A name in the way whose record locks can't be asked is refused.
+        if (Calls[At] == TPosixCall::Fcntl) {
+            EXPECT_TRUE(Outcome.Error) << "a name in the way that couldn't be asked was replaced";
+        }
         if (Outcome.Error) {
             for (const String& Line : Outcome.Lines)
                 EXPECT_FALSE(Line.starts_with(u"All done! ")) << "a run that failed said it was done";
@@ -612,5 +624,64 @@ TEST(FaultSweep, EverySystemCallInsideTheFileLayerFailedAloneInTurn)
                             TPosixCall::Fcntl, TPosixCall::Unlink, TPosixCall::Close})
         std::printf(" %d %s", static_cast<int>(std::count(Calls.begin(), Calls.end(), Kind)), NameOf(Kind));
     std::printf("\n");
+}
+
+// A lock refused, as another holding that file refuses it (a file just made
+// whose lock another took first, a name in the way another holds), and then
+// each call after it failed alone in turn: each run ends in an error, and
+// what was made is removed again. A file left is named by the error, with
+// the system's words for what kept it from being removed.
+TEST(FaultSweep, EachSystemCallAfterALockRefusedFailedAloneInTurn)
+{
+    TTempDir Dir;
+    TSouBuilder Builder;
+    Builder.Add({.Samples = Ramp(10)});
+    Builder.Add({.Samples = Ramp(20, 3)});
+    const fs::path Source = Dir / "monster.sou";
+    WriteBytes(Source, Builder.Bytes());
+    const fs::path CleanOut = Dir / "clean";
+    fs::create_directory(CleanOut);
+    std::vector<TPosixCall> Calls;
+    {
+        const TPosixSweep Counting;
+        ASSERT_FALSE(RunOnce(Source, CleanOut).Error);
+        Calls = Counting.Made();
+    }
+    const size_t Descriptors = OpenDescriptors();
+    int Runs = 0;
+    for (size_t Held = 0; Held < Calls.size(); ++Held) {
+        if (Calls[Held] != TPosixCall::Flock)
+            continue;
+        std::vector<TPosixCall> After;
+        {
+            const fs::path Out = Dir / ("held" + std::to_string(Held));
+            fs::create_directory(Out);
+            const TPosixSweep Counting(std::nullopt, Held);
+            EXPECT_TRUE(RunOnce(Source, Out).Error) << "a lock refused at call " << Held;
+            After = Counting.Made();
+        }
+        for (size_t At = Held + 1; At < After.size(); ++At, ++Runs) {
+            SCOPED_TRACE("lock " + std::to_string(Held) + " refused, call " + std::to_string(At) + " (" +
+                         NameOf(After[At]) + ") failed");
+            const fs::path Out = Dir / ("out" + std::to_string(Held) + "_" + std::to_string(At));
+            fs::create_directory(Out);
+            TOutcome Outcome;
+            {
+                const TPosixSweep Sweep(At, Held);
+                Outcome = RunOnce(Source, Out);
+            }
+            ASSERT_TRUE(Outcome.Error);
+            for (const String& Line : Outcome.Lines)
+                EXPECT_FALSE(Line.starts_with(u"All done! ")) << "a run that failed said it was done";
+            for (const std::string& Name : LyingFiles(Out, CleanOut)) {
+                const String Said =
+                    u"Cannot create file \"" + ToString(Out / Name) + u"\". " + OsFile::ErrorText(EIO);
+                EXPECT_NE(Outcome.Error->find(Said), String::npos)
+                    << Name << " was left, and the error doesn't say why: " << StringToUtf8(*Outcome.Error);
+            }
+            EXPECT_EQ(OpenDescriptors(), Descriptors) << "a descriptor stayed open";
+        }
+    }
+    std::printf("%d runs after a refused lock\n", Runs);
 }
 #endif

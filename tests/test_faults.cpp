@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cerrno>
 #include <cstring>
@@ -665,7 +666,9 @@ TEST_F(Faults, ACreatedFileRefusedItsLockIsRemovedBeforeItIsClosed)
     Name = Out / "1.wav";
     NameAtClose = false;
     static int (*RealClose)(int) = Restore.Saved.Close;
-    OsFile::PosixCalls.Flock = [](int, int Operation) {
+    OsFile::PosixCalls.Flock = [](int Fd, int Operation) {
+        if (struct stat Info; ::fstat(Fd, &Info) == 0 && S_ISDIR(Info.st_mode))
+            return 0; // the folder's turn is free: another holds the file
         if (Operation & LOCK_EX) {
             errno = EWOULDBLOCK;
             return -1;
@@ -826,10 +829,13 @@ private:
             return Result;
         };
         OsFile::PosixCalls.Flock = [](int Fd, int Operation) {
-            if (Operation == LOCK_EX) {
-                // A wait for the lock: said before it is waited for.
-                if (C.Real.Flock(Fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK)
-                    return C.Real.Flock(Fd, LOCK_EX);
+            if (struct stat Info; (Operation & LOCK_EX) && ::fstat(Fd, &Info) == 0 && S_ISDIR(Info.st_mode)) {
+                // A wait for the folder's lock: said before it is waited
+                // for, and waited for as long as the other is stopped.
+                if (C.Real.Flock(Fd, LOCK_EX | LOCK_NB) == 0)
+                    return 0;
+                if (errno != EWOULDBLOCK)
+                    return -1;
                 Say('W');
                 return C.Real.Flock(Fd, LOCK_EX);
             }
@@ -881,6 +887,7 @@ TEST_F(Faults, TwoRunsComingForOneNameNeverUnnameEachOthersFiles)
         const char* When;
         TInTheWay InTheWay;
         const char* Steps; // who ('A', 'B') runs to which point, in turn
+        int Refusal = 0;   // the refused one's code, where only one is right
     } const Rows[] = {
         {"after the look", TInTheWay::File, "Al Be"},
         {"after the open", TInTheWay::File, "Ao Be"},
@@ -889,7 +896,8 @@ TEST_F(Faults, TwoRunsComingForOneNameNeverUnnameEachOthersFiles)
         {"before the create", TInTheWay::File, "Ac Be"},
         {"after the create, before its lock", TInTheWay::File, "Am Be"},
         {"the name gone between the look and the open", TInTheWay::File, "Al Bc Ao Be"},
-        {"a free name, after the create, before its lock", TInTheWay::Nothing, "Am Be"},
+        // The other's file has the name made here: this one was made outside a turn.
+        {"a free name, after the create, before its lock", TInTheWay::Nothing, "Am Be", EEXIST},
         {"a free name made, its lock taken by the other's asking, before its removal", TInTheWay::Nothing,
          "Am Bk Au Be"},
         {"a link that leads nowhere, after the look", TInTheWay::LinkToNowhere, "Al Be"},
@@ -935,13 +943,18 @@ TEST_F(Faults, TwoRunsComingForOneNameNeverUnnameEachOthersFiles)
         EXPECT_TRUE(::lstat(Name.c_str(), &Named) == 0 && Held.st_dev == Named.st_dev && Held.st_ino == Named.st_ino)
             << "the name leads to another file than its holder's";
         const int Refused = A.Ok() ? B.Error() : A.Error();
-        EXPECT_TRUE(Refused == EBUSY || Refused == EEXIST) << "refused with " << std::strerror(Refused);
+        if (Row.Refusal != 0)
+            EXPECT_EQ(Refused, Row.Refusal) << "refused with " << std::strerror(Refused);
+        else
+            EXPECT_TRUE(Refused == EBUSY || Refused == EEXIST) << "refused with " << std::strerror(Refused);
     }
 }
 
 // A file this run made and could not finish is removed after its close; by
 // then another run may have replaced it, as a name in the way, with a file
-// of its own. That file keeps its name.
+// of its own: just before the removal (the other waits for this one's
+// turn), or between the close and the removal's turn. That file keeps its
+// name.
 TEST_F(Faults, AFileRemovedAfterItsCloseLeavesAnotherRunsFileItsName)
 {
     TSouBuilder Sou;
@@ -950,36 +963,97 @@ TEST_F(Faults, AFileRemovedAfterItsCloseLeavesAnotherRunsFileItsName)
     WriteBytes(Source, Sou.Bytes());
     static fs::path Name;
     Name = Out / "1.wav";
-    TInstance Other(Name);
     static TInstance* Comes;
     static bool Came;
-    Comes = &Other;
-    Came = false;
+    static char When;
+    const struct {
+        const char* What;
+        char When; // 'u': at the unlink; 'c': just after the close
+    } Rows[] = {{"just before the removal", 'u'}, {"between the close and the removal's turn", 'c'}};
+    for (const auto& Row : Rows) {
+        SCOPED_TRACE(Row.What);
+        fs::remove(Name);
+        TInstance Other(Name);
+        Comes = &Other;
+        Came = false;
+        When = Row.When;
+        const TRestorePosixCalls Restore;
+        static int (*RealUnlink)(const char*);
+        static int (*RealClose)(int);
+        RealUnlink = Restore.Saved.Unlink;
+        RealClose = Restore.Saved.Close;
+        // The other run comes for the name at the chosen point.
+        OsFile::PosixCalls.Unlink = [](const char* Path) {
+            if (When == 'u' && !Came && Name == Path) {
+                Came = true;
+                Comes->RunTo('e');
+            }
+            return RealUnlink(Path);
+        };
+        OsFile::PosixCalls.Close = [](int Fd) {
+            std::error_code Ignored;
+            const bool Made = fs::read_symlink("/proc/self/fd/" + std::to_string(Fd), Ignored) == Name;
+            const int Result = RealClose(Fd);
+            if (When == 'c' && !Came && Made) {
+                Came = true;
+                Comes->RunTo('e');
+            }
+            return Result;
+        };
+        const OsFile::TCalls Calls = OsFile::Calls;
+        OsFile::Calls.WriteAt = [](OsFile::THandle, const void*, int32_t, int64_t) -> int32_t {
+            errno = ENOSPC;
+            return -1;
+        };
+        EXPECT_THROW(Extractor.Run(ToString(Source), ToString(Out)), EWriteError);
+        OsFile::Calls = Calls;
+        ASSERT_TRUE(Came) << "the file made was never removed";
+        while (!Other.Done())
+            Other.StepToEnd();
+        ASSERT_TRUE(Other.Ok()) << std::strerror(Other.Error());
+        struct stat Held, Named;
+        EXPECT_TRUE(Other.Holding(Held) && Held.st_nlink == 1) << "the other run's file was removed from under it";
+        EXPECT_TRUE(::lstat(Name.c_str(), &Named) == 0 && Held.st_dev == Named.st_dev && Held.st_ino == Named.st_ino)
+            << "the name leads to another file than the other run's";
+    }
+}
+
+// A file that couldn't be finished whose name the system won't say
+// anything of when it is to be removed is left, and the error says so: it
+// may be another's file by then.
+TEST_F(Faults, AFileToRemoveWhoseNameCantBeToldIsLeftAndTheErrorSaysSo)
+{
+    TSouBuilder Sou;
+    Sou.Add({.Samples = Ramp(10)});
+    const fs::path Source = Dir / "monster.sou";
+    WriteBytes(Source, Sou.Bytes());
+    const fs::path Name = Out / "1.wav";
     const TRestorePosixCalls Restore;
-    static int (*RealUnlink)(const char*) = Restore.Saved.Unlink;
-    // The other run comes for the name just before this one removes it.
-    OsFile::PosixCalls.Unlink = [](const char* Path) {
-        if (!Came && Name == Path) {
-            Came = true;
-            Comes->RunTo('e');
+    static bool Failed;
+    Failed = false;
+    static int (*RealLstat)(const char*, struct stat*) = Restore.Saved.Lstat;
+    OsFile::PosixCalls.Lstat = [](const char* Path, struct stat* Info) {
+        if (Failed) {
+            errno = EIO;
+            return -1;
         }
-        return RealUnlink(Path);
+        return RealLstat(Path, Info);
     };
     const OsFile::TCalls Calls = OsFile::Calls;
     OsFile::Calls.WriteAt = [](OsFile::THandle, const void*, int32_t, int64_t) -> int32_t {
+        Failed = true;
         errno = ENOSPC;
         return -1;
     };
-    EXPECT_THROW(Extractor.Run(ToString(Source), ToString(Out)), EWriteError);
+    try {
+        Extractor.Run(ToString(Source), ToString(Out));
+        ADD_FAILURE() << "no error";
+    } catch (const EWriteError& Error) {
+        EXPECT_EQ(StringToUtf8(Error.Message()),
+                  "Stream write error. Cannot delete file \"" + Name.string() + "\". Input/output error");
+    }
     OsFile::Calls = Calls;
-    ASSERT_TRUE(Came) << "the file made was never removed";
-    while (!Other.Done())
-        Other.StepToEnd();
-    ASSERT_TRUE(Other.Ok()) << std::strerror(Other.Error());
-    struct stat Held, Named;
-    EXPECT_TRUE(Other.Holding(Held) && Held.st_nlink == 1) << "the other run's file was removed from under it";
-    EXPECT_TRUE(::lstat(Name.c_str(), &Named) == 0 && Held.st_dev == Named.st_dev && Held.st_ino == Named.st_ino)
-        << "the name leads to another file than the other run's";
+    EXPECT_TRUE(fs::exists(Name)) << "removed without being asked what it is";
 }
 
 // On NFS an exclusive lock is taken only through a descriptor open for
@@ -1019,7 +1093,9 @@ TEST_F(Faults, AFileMadeAndRefusedItsLockLeavesTheNameToWhoeverReplacedIt)
     const TRestorePosixCalls Restore;
     static fs::path Name;
     Name = Out / "1.wav";
-    OsFile::PosixCalls.Flock = [](int, int Operation) {
+    OsFile::PosixCalls.Flock = [](int Fd, int Operation) {
+        if (struct stat Info; ::fstat(Fd, &Info) == 0 && S_ISDIR(Info.st_mode))
+            return 0; // the folder's turn is free: another holds the file
         if (Operation & LOCK_EX) {
             // The other one replaces it meanwhile.
             fs::remove(Name);
@@ -1031,6 +1107,61 @@ TEST_F(Faults, AFileMadeAndRefusedItsLockLeavesTheNameToWhoeverReplacedIt)
     };
     EXPECT_THROW(TFileStream(ToString(Name), TFileMode::fmCreate), EFCreateError);
     EXPECT_EQ(ReadBytes(Name), (std::vector<uint8_t>{'t', 'h', 'e', 'i', 'r', 's'}));
+}
+
+// On NFS a file removed while it is open is renamed (".nfs…") and keeps a
+// link: a file made here whose name another replaced before it was locked
+// is known by where the name leads, not by its links, and the name is left
+// to the other's file.
+TEST_F(Faults, AFileMadeWhoseNameAnotherTookBeforeItsLockIsRefusedOnNfsToo)
+{
+    const TRestorePosixCalls Restore;
+    static fs::path Name;
+    Name = Out / "1.wav";
+    static int (*RealFlock)(int, int) = Restore.Saved.Flock;
+    OsFile::PosixCalls.Flock = [](int Fd, int Operation) {
+        if ((Operation & LOCK_EX) && fs::exists(Name) && fs::file_size(Name) == 0) {
+            // The other run replaces it, as NFS removes a file held open.
+            fs::rename(Name, Name.parent_path() / ".nfs0001");
+            WriteBytes(Name, {'t', 'h', 'e', 'i', 'r', 's'});
+        }
+        return RealFlock(Fd, Operation);
+    };
+    try {
+        TFileStream Made(ToString(Name), TFileMode::fmCreate);
+        ADD_FAILURE() << "a file was made whose name is another's";
+    } catch (const EFCreateError& Error) {
+        EXPECT_EQ(StringToUtf8(Error.Message()), "Cannot create file \"" + Name.string() + "\". File exists");
+    }
+    EXPECT_EQ(ReadBytes(Name), (std::vector<uint8_t>{'t', 'h', 'e', 'i', 'r', 's'}));
+}
+
+// A folder another program holds locked for longer than a turn lasts (or
+// a run stopped in its turn) keeps no run waiting for good: a name in the
+// way there is refused as in use, and so is the removal of a file. What
+// stands there stays.
+TEST_F(Faults, AFolderHeldLockedByAnotherRefusesItsNamesAsBusy)
+{
+    const fs::path Name = Out / "1.wav";
+    WriteBytes(Name, {'o', 'l', 'd'});
+    const THold FolderByFlock = {O_RDONLY | O_DIRECTORY, [](int Fd) { return ::flock(Fd, LOCK_EX) == 0; }};
+    const THeldElsewhere Holder(Out, FolderByFlock);
+    ASSERT_TRUE(Holder.Held());
+    struct TRestoreWait {
+        std::chrono::milliseconds Saved = OsFile::FolderWait;
+        ~TRestoreWait() { OsFile::FolderWait = Saved; }
+    } const Restore;
+    OsFile::FolderWait = std::chrono::milliseconds(0);
+    try {
+        TFileStream Made(ToString(Name), TFileMode::fmCreate);
+        ADD_FAILURE() << "a name in the way was replaced without a turn";
+    } catch (const EFCreateError& Error) {
+        EXPECT_EQ(StringToUtf8(Error.Message()), "Cannot create file \"" + Name.string() + "\". Device or resource busy");
+    }
+    OsFile::TError Error = 0;
+    EXPECT_FALSE(OsFile::Remove(ToString(Name), Error)) << "removed without a turn";
+    EXPECT_EQ(Error, EBUSY) << std::strerror(static_cast<int>(Error));
+    EXPECT_EQ(ReadBytes(Name), (std::vector<uint8_t>{'o', 'l', 'd'}));
 }
 
 // A file being written whose identity the system won't tell may be the
