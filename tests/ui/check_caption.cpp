@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QStringList>
+#include <QtMath>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

@@ -17,7 +17,8 @@
 #include "uSystemLibrary.h"
 #include "uWinHandles.h"
 
-// Windows 8 or later, by the kernel's word.
+// Windows 8 or later: the row's system where it is named, the kernel's
+// word otherwise.
 bool SystemIsWindows8OrLater();
 
 namespace {
@@ -56,6 +57,7 @@ public:
     };
     std::vector<TValue> Values;
     std::vector<HWND> Cleared;
+    std::vector<std::vector<GUID>> ClearedProperties; // each clearing's, in order
     ULONG References = 1;
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID Iid, void** Object) override
@@ -77,9 +79,11 @@ public:
         Sets.push_back({Control, Object, Child, Property, Text});
         return Sets.size() <= SucceedFirst ? S_OK : Result;
     }
-    HRESULT STDMETHODCALLTYPE ClearHwndProps(HWND Control, DWORD, DWORD, const MSAAPROPID*, int) override
+    HRESULT STDMETHODCALLTYPE ClearHwndProps(HWND Control, DWORD, DWORD, const MSAAPROPID* Properties,
+                                             int Count) override
     {
         Cleared.push_back(Control);
+        ClearedProperties.emplace_back(Properties, Properties + (Properties && Count > 0 ? Count : 0));
         return S_OK;
     }
 
@@ -247,6 +251,8 @@ TEST_F(AccessibleTexts, ALiveRegionIsPoliteFromWindows8OnAndTakenBackWhenDetache
         EXPECT_TRUE(Annotations.Cleared.empty());
     }
     EXPECT_EQ(Annotations.Cleared, Live ? std::vector<HWND>{Control} : std::vector<HWND>{});
+    EXPECT_EQ(Annotations.ClearedProperties,
+              Live ? std::vector<std::vector<GUID>>{{LiveSetting}} : std::vector<std::vector<GUID>>{});
 }
 
 struct TFallback {

@@ -41,7 +41,8 @@ extern UINT ExpectedDpi;
 // The system's major version as the prefix is set, or 0 when not told
 // (--os-major=N).
 extern int ExpectedOsMajor;
-// Windows 8 or later, by the kernel's word.
+// Windows 8 or later: the row's system where it is named, the kernel's
+// word otherwise.
 bool SystemIsWindows8OrLater();
 
 namespace {
@@ -478,7 +479,7 @@ void CALLBACK HearLiveRegionChanged(HWINEVENTHOOK, DWORD Event, HWND Window, LON
     if (Event != EventLiveRegionChanged || !HeardChanges)
         return;
     const auto Lines = SplitLines(TDialogDriver::Text(HeardLog));
-    HeardChanges->push_back({Window, Object, Child, Lines.back()});
+    HeardChanges->push_back({Window, Object, Child, Lines.empty() ? std::wstring() : Lines.back()});
 }
 
 TEST_F(Win32Window, ScreenReadersHearOnceARunsLinesAreInFromWindows8On)

@@ -14,9 +14,15 @@
 UINT ExpectedDpi = 96;
 int ExpectedOsMajor = 0;
 
-// Read here on its own, not through the window's code.
+// Windows 8 (6.2) or later. Where the row names its system (--os-major),
+// its word: a prefix left at another version fools the kernel's answer as
+// much as the window's. The rows' 6 is Windows 7; none runs 8 or 8.1.
+// Otherwise the kernel's word, read here on its own, not through the
+// window's code.
 bool SystemIsWindows8OrLater()
 {
+    if (ExpectedOsMajor != 0)
+        return ExpectedOsMajor > 6;
     using TRtlGetVersion = LONG(WINAPI*)(OSVERSIONINFOW*);
     const auto GetVersion = reinterpret_cast<TRtlGetVersion>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")));

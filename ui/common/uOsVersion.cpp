@@ -38,17 +38,15 @@ int RealOsMajorVersion()
 #endif
 }
 
+#ifdef _WIN32
 bool RealOsIsAtLeast(int Major, int Minor)
 {
-#ifdef _WIN32
     OSVERSIONINFOW Info;
     if (!ReadRealVersion(Info))
         return false;
     const int Have = static_cast<int>(Info.dwMajorVersion);
     return Have > Major || (Have == Major && static_cast<int>(Info.dwMinorVersion) >= Minor);
-#else
-    return Major < 6 || (Major == 6 && Minor <= 0);
-#endif
 }
+#endif
 
 TOsMajorVersionFunc GetOsMajorVersion = RealOsMajorVersion;

@@ -8,9 +8,10 @@ using TOsMajorVersionFunc = int (*)();
 
 int RealOsMajorVersion();
 
+#ifdef _WIN32
 // The system is Windows Major.Minor or later (6.2 is Windows 8), by the
-// kernel's own word; no test stands in for it. Elsewhere what
-// RealOsMajorVersion says: 6.0.
+// kernel's own word; no test stands in for it. Only the Win32 window asks.
 bool RealOsIsAtLeast(int Major, int Minor);
+#endif
 
 extern TOsMajorVersionFunc GetOsMajorVersion;
