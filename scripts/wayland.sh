@@ -27,36 +27,50 @@
 #    German, Qt's and KDE's words in KDE's file dialog.
 #   scripts/wayland.sh [OUTDIR]   and the window after each run, in the
 #                                 screen's pixels, into OUTDIR/wayland-*.png
-# SPEECH_WAYLAND_ROWS names the compositors to try ("sway gnome", and
-# plasma where the system offers Plasma 6, by default). It uses the build of scripts/test.sh (build/). Compositors
-# refuse to run as root: as root, they and the program run as the user
-# nobody, in a folder of nobody's inside one of root's.
+# SPEECH_WAYLAND_ROWS names the compositors to try, apart by spaces, tabs
+# or lines; unset or empty, "sway gnome", and plasma on a Debian 13 or
+# later, whose Plasma 6 the row needs. A row that can't run, or no row
+# run, fails the stage. It uses the build of scripts/test.sh (build/).
+# Compositors refuse to run as root: as root, they and the program run as
+# the user nobody, in a folder of nobody's inside one of root's.
 # Everything it starts lives in a PID namespace of its own that ends with
 # it, however it ends; at its end it fails if anything it started is left.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export LC_ALL=C.UTF-8
 
-# Plasma where the system's is Plasma 6, whose platform theme Qt 6 takes.
-plasma_offered() {
-    local version
-    version=$(apt-cache show --no-all-versions plasma-integration 2>/dev/null | awk '$1 == "Version:" { print $2 }')
-    [ -n "$version" ] && dpkg --compare-versions "$version" ge 6
-}
-if [ -z "${SPEECH_WAYLAND_ROWS+set}" ]; then
+# Plasma where the system's is Plasma 6, whose platform theme Qt 6 takes:
+# Debian 13 on, or Debian's testing, which names no version. Known from
+# the system itself, not from its package lists, which may be stale:
+# where Plasma 6 should be and can't be installed, the stage fails.
+plasma_offered() (
+    # shellcheck disable=SC1091
+    . /etc/os-release 2>/dev/null || exit 1
+    [ "${ID:-}" = debian ] && { [ -z "${VERSION_ID:-}" ] || [ "${VERSION_ID%%.*}" -ge 13 ]; }
+)
+# Empty is unset: an empty value in CI's settings drops no row.
+if [ -z "${SPEECH_WAYLAND_ROWS:-}" ]; then
     SPEECH_WAYLAND_ROWS="sway gnome"
     if plasma_offered; then
         SPEECH_WAYLAND_ROWS+=" plasma"
     else
-        echo "!! no Plasma row: this system offers no Plasma 6, whose platform theme Qt 6 takes"
+        echo "!! no Plasma row: this system is no Debian 13 or later, whose Plasma 6 has a platform theme for Qt 6"
     fi
     export SPEECH_WAYLAND_ROWS
 fi
+# The names, apart by any white space; each known, and at least one.
+read -r -d '' -a row_names <<<"$SPEECH_WAYLAND_ROWS" || true
+rows=" ${row_names[*]} "
+for row in "${row_names[@]}"; do
+    [ "$row" = sway ] || [ "$row" = gnome ] || [ "$row" = plasma ] ||
+        { echo "wayland.sh: no row '$row' (SPEECH_WAYLAND_ROWS takes sway, gnome and plasma)" >&2; exit 1; }
+done
+[ ${#row_names[@]} -gt 0 ] || { echo "wayland.sh: SPEECH_WAYLAND_ROWS names no row" >&2; exit 1; }
 if [ "${SPEECH_OWN_NAMESPACE:-}" != "$PWD/scripts/wayland.sh" ]; then
     scripts/deps.sh sway grim jq wayland-utils qt6-wayland qt6-gtk-platformtheme util-linux \
         gnome-shell dbus-daemon libglib2.0-bin at-spi2-core python3-pyatspi xdg-desktop-portal-gnome
-    if [[ " $SPEECH_WAYLAND_ROWS " == *" plasma "* ]]; then
-        plasma_offered || { echo "wayland.sh: this system offers no Plasma 6 for the row plasma" >&2; exit 1; }
+    if [[ $rows == *" plasma "* ]]; then
+        plasma_offered || { echo "wayland.sh: the row plasma needs Debian 13's Plasma 6 or later's" >&2; exit 1; }
         scripts/deps.sh kwin-wayland plasma-integration libkscreen-bin
     fi
     for tool in build/ui/qt/speech-extractor build/tests/extract_driver build/tests/make_sample_sou \
@@ -69,14 +83,6 @@ if [ "${SPEECH_OWN_NAMESPACE:-}" != "$PWD/scripts/wayland.sh" ]; then
     flock 9
 fi
 source scripts/own-namespace.sh "$@"
-
-rows=" ${SPEECH_WAYLAND_ROWS:-sway gnome} "
-for row in $rows; do
-    [ "$row" = sway ] || [ "$row" = gnome ] || [ "$row" = plasma ] ||
-        { echo "wayland.sh: no row '$row' (SPEECH_WAYLAND_ROWS takes sway, gnome and plasma)" >&2; exit 1; }
-done
-# A stage that runs no row checks nothing.
-[ -n "${rows// /}" ] || { echo "wayland.sh: SPEECH_WAYLAND_ROWS names no row" >&2; exit 1; }
 
 root=$PWD
 # A native client or none: no X server is reached, XWayland or other.
@@ -692,6 +698,8 @@ plasma_row() {
 
 # ---------------------------------------------------------------- rows
 
+# The rows run, counted: a stage that runs none checks nothing.
+ran=0
 if [[ $rows == *" sway "* ]]; then
     scales=(1 2)
     # A fractional scale reaches a client only through the fractional-scale
@@ -711,12 +719,16 @@ if [[ $rows == *" sway "* ]]; then
     sway_row 2 gtk3 open
     sway_fonts_row
     echo "The program runs natively on Wayland under sway at scales ${scales[*]}: ok"
+    ran=$((ran + 1))
 fi
 if [[ $rows == *" gnome "* ]]; then
     gnome_row
     echo "The program runs natively on Wayland under GNOME Shell: ok"
+    ran=$((ran + 1))
 fi
 if [[ $rows == *" plasma "* ]]; then
     plasma_row
     echo "The program runs natively on Wayland under KDE Plasma: ok"
+    ran=$((ran + 1))
 fi
+[ "$ran" -gt 0 ] || { echo "wayland.sh: no row was run (SPEECH_WAYLAND_ROWS: '$SPEECH_WAYLAND_ROWS')" >&2; exit 1; }
