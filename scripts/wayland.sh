@@ -624,9 +624,10 @@ start_in_plasma() {
 plasma_row() {
     local scale=2 line app app_id desktop_file x y width height output
     echo "== KDE Plasma: KWin $(kwin_wayland --version 2>/dev/null | awk '{ print $NF }') nested in sway, scale $scale"
-    # Plasma's own font, as its settings write it.
+    # The desktop's font, as Plasma's settings write it: a size not its
+    # default (10), which a platform theme that ignores the file gives too.
     run_as mkdir -p "$user/home/.config"
-    run_as sh -c 'printf "[General]\nfont=Noto Sans,10,-1,5,400,0,0,0,0,0,0,0,0,0,0,1\n" >"$HOME/.config/kdeglobals"'
+    run_as sh -c 'printf "[General]\nfont=Noto Sans,12,-1,5,400,0,0,0,0,0,0,0,0,0,0,1\n" >"$HOME/.config/kdeglobals"'
     start_sway "$scale" 4000x3000
     start "$work/kwin.log" WAYLAND_DISPLAY="$wayland" kwin_wayland --wayland-display "$wayland" --socket wayland-kwin \
         --no-lockscreen --no-global-shortcuts
@@ -646,7 +647,7 @@ plasma_row() {
     [ "$app_id" = org.example.SpeechExtractor ] && [ "$desktop_file" = org.example.SpeechExtractor ] ||
         { echo "the window's app id is '$app_id', its desktop file '$desktop_file'" >&2; return 1; }
     echo "app id and desktop file $app_id, $width x $height logical pixels"
-    desktop font "$app" "Noto Sans" 10
+    desktop font "$app" "Noto Sans" 12
 
     run_through_dialogs "$app" "$user/out-plasma" await_kwin_dialog
     await_kwin_window "$main_title" >/dev/null
