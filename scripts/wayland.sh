@@ -652,7 +652,9 @@ plasma_row() {
     run_through_dialogs "$app" "$user/out-plasma" await_kwin_dialog
     await_kwin_window "$main_title" >/dev/null
     line=$(kwin_windows)
-    [ "$(wc -l <<<"$line")" = 1 ] || { echo "windows are left open:" >&2; echo "$line" >&2; return 1; }
+    # The one window left is the main one: an empty list is no window left.
+    [ "$(cut -f1 <<<"$line")" = "$main_title" ] ||
+        { echo "other windows than the main one are left, or none:" >&2; echo "$line" >&2; return 1; }
     echo "the run wrote the driver's $(ls "$user/out-plasma" | wc -l) files, and left the window alone"
     client grim - >"$work/shot.png"
     check_artwork "$work/shot.png" plasma "$x" "$y" "$scale"
