@@ -70,7 +70,7 @@ if [ "${SPEECH_OWN_NAMESPACE:-}" != "$PWD/scripts/wayland.sh" ]; then
     scripts/deps.sh sway grim jq wayland-utils qt6-wayland qt6-gtk-platformtheme util-linux \
         gnome-shell dbus-daemon libglib2.0-bin at-spi2-core python3-pyatspi xdg-desktop-portal-gnome
     if [[ $rows == *" plasma "* ]]; then
-        plasma_offered || { echo "wayland.sh: the row plasma needs Debian 13's Plasma 6 or later's" >&2; exit 1; }
+        plasma_offered || { echo "wayland.sh: the row plasma needs Debian 13 or later, whose Plasma 6 has a platform theme for Qt 6" >&2; exit 1; }
         scripts/deps.sh kwin-wayland plasma-integration libkscreen-bin
     fi
     for tool in build/ui/qt/speech-extractor build/tests/extract_driver build/tests/make_sample_sou \
