@@ -483,9 +483,15 @@ gnome_caption() {
     bus=$last
     await_until 10 "wayland.sh: the caption's bus did not come up" test -S "$user/run/caption_bus" || return 1
     on_caption_bus() { run_as DBUS_SESSION_BUS_ADDRESS="unix:path=$user/run/caption_bus" "$@"; }
+    # The session's accessibility bus for the program and the portals, not
+    # one of this bus's own: its launcher would take the session's socket,
+    # $XDG_RUNTIME_DIR/at-spi/bus, and remove it when it ends, leaving the
+    # rows after this one none.
+    local a11y="unix:path=$user/run/at-spi/bus"
     on_caption_bus gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
         --method org.freedesktop.DBus.UpdateActivationEnvironment \
-        "{'WAYLAND_DISPLAY': '$socket', 'XDG_CURRENT_DESKTOP': 'GNOME', 'XDG_SESSION_TYPE': 'wayland'}" >/dev/null
+        "{'WAYLAND_DISPLAY': '$socket', 'XDG_CURRENT_DESKTOP': 'GNOME', 'XDG_SESSION_TYPE': 'wayland',
+          'AT_SPI_BUS_ADDRESS': '$a11y'}" >/dev/null
     # The portal, started and answering before the program asks it.
     on_caption_bus gdbus call --session --dest org.freedesktop.portal.Desktop \
         --object-path /org/freedesktop/portal/desktop --method org.freedesktop.portal.Settings.Read \
@@ -497,7 +503,8 @@ gnome_caption() {
         dpkg -L qt6-wayland | grep -q '/wayland-decoration-client/libadwaita\.so$' && title_font="Cantarell Bold ${size}pt"
         run_as gsettings set org.gnome.desktop.interface font-name "$font"
         start "$work/app.log" WAYLAND_DISPLAY="$socket" XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=GNOME \
-            DBUS_SESSION_BUS_ADDRESS="unix:path=$user/run/caption_bus" "$work/speech-extractor"
+            DBUS_SESSION_BUS_ADDRESS="unix:path=$user/run/caption_bus" \
+            AT_SPI_BUS_ADDRESS="$a11y" "$work/speech-extractor"
         app=$last
         await_gnome_window "$main_title" >/dev/null || { cat "$work/app.log" >&2; return 1; }
         gnome_screenshot ScreenshotWindow true "$user/caption.png"
