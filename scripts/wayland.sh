@@ -27,36 +27,50 @@
 #    German, Qt's and KDE's words in KDE's file dialog.
 #   scripts/wayland.sh [OUTDIR]   and the window after each run, in the
 #                                 screen's pixels, into OUTDIR/wayland-*.png
-# SPEECH_WAYLAND_ROWS names the compositors to try ("sway gnome", and
-# plasma where the system offers Plasma 6, by default). It uses the build of scripts/test.sh (build/). Compositors
-# refuse to run as root: as root, they and the program run as the user
-# nobody, in a folder of nobody's inside one of root's.
+# SPEECH_WAYLAND_ROWS names the compositors to try, apart by spaces, tabs
+# or lines; unset or empty, "sway gnome", and plasma on a Debian 13 or
+# later, whose Plasma 6 the row needs. A row that can't run, or no row
+# run, fails the stage. It uses the build of scripts/test.sh (build/).
+# Compositors refuse to run as root: as root, they and the program run as
+# the user nobody, in a folder of nobody's inside one of root's.
 # Everything it starts lives in a PID namespace of its own that ends with
 # it, however it ends; at its end it fails if anything it started is left.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export LC_ALL=C.UTF-8
 
-# Plasma where the system's is Plasma 6, whose platform theme Qt 6 takes.
-plasma_offered() {
-    local version
-    version=$(apt-cache show --no-all-versions plasma-integration 2>/dev/null | awk '$1 == "Version:" { print $2 }')
-    [ -n "$version" ] && dpkg --compare-versions "$version" ge 6
-}
-if [ -z "${SPEECH_WAYLAND_ROWS+set}" ]; then
+# Plasma where the system's is Plasma 6, whose platform theme Qt 6 takes:
+# Debian 13 on, or Debian's testing, which names no version. Known from
+# the system itself, not from its package lists, which may be stale:
+# where Plasma 6 should be and can't be installed, the stage fails.
+plasma_offered() (
+    # shellcheck disable=SC1091
+    . /etc/os-release 2>/dev/null || exit 1
+    [ "${ID:-}" = debian ] && { [ -z "${VERSION_ID:-}" ] || [ "${VERSION_ID%%.*}" -ge 13 ]; }
+)
+# Empty is unset: an empty value in CI's settings drops no row.
+if [ -z "${SPEECH_WAYLAND_ROWS:-}" ]; then
     SPEECH_WAYLAND_ROWS="sway gnome"
     if plasma_offered; then
         SPEECH_WAYLAND_ROWS+=" plasma"
     else
-        echo "!! no Plasma row: this system offers no Plasma 6, whose platform theme Qt 6 takes"
+        echo "!! no Plasma row: this system is no Debian 13 or later, whose Plasma 6 has a platform theme for Qt 6"
     fi
     export SPEECH_WAYLAND_ROWS
 fi
+# The names, apart by any white space; each known, and at least one.
+read -r -d '' -a row_names <<<"$SPEECH_WAYLAND_ROWS" || true
+rows=" ${row_names[*]} "
+for row in "${row_names[@]}"; do
+    [ "$row" = sway ] || [ "$row" = gnome ] || [ "$row" = plasma ] ||
+        { echo "wayland.sh: no row '$row' (SPEECH_WAYLAND_ROWS takes sway, gnome and plasma)" >&2; exit 1; }
+done
+[ ${#row_names[@]} -gt 0 ] || { echo "wayland.sh: SPEECH_WAYLAND_ROWS names no row" >&2; exit 1; }
 if [ "${SPEECH_OWN_NAMESPACE:-}" != "$PWD/scripts/wayland.sh" ]; then
     scripts/deps.sh sway grim jq wayland-utils qt6-wayland qt6-gtk-platformtheme util-linux \
         gnome-shell dbus-daemon libglib2.0-bin at-spi2-core python3-pyatspi xdg-desktop-portal-gnome
-    if [[ " $SPEECH_WAYLAND_ROWS " == *" plasma "* ]]; then
-        plasma_offered || { echo "wayland.sh: this system offers no Plasma 6 for the row plasma" >&2; exit 1; }
+    if [[ $rows == *" plasma "* ]]; then
+        plasma_offered || { echo "wayland.sh: the row plasma needs Debian 13 or later, whose Plasma 6 has a platform theme for Qt 6" >&2; exit 1; }
         scripts/deps.sh kwin-wayland plasma-integration libkscreen-bin
     fi
     for tool in build/ui/qt/speech-extractor build/tests/extract_driver build/tests/make_sample_sou \
@@ -69,14 +83,6 @@ if [ "${SPEECH_OWN_NAMESPACE:-}" != "$PWD/scripts/wayland.sh" ]; then
     flock 9
 fi
 source scripts/own-namespace.sh "$@"
-
-rows=" ${SPEECH_WAYLAND_ROWS:-sway gnome} "
-for row in $rows; do
-    [ "$row" = sway ] || [ "$row" = gnome ] || [ "$row" = plasma ] ||
-        { echo "wayland.sh: no row '$row' (SPEECH_WAYLAND_ROWS takes sway, gnome and plasma)" >&2; exit 1; }
-done
-# A stage that runs no row checks nothing.
-[ -n "${rows// /}" ] || { echo "wayland.sh: SPEECH_WAYLAND_ROWS names no row" >&2; exit 1; }
 
 root=$PWD
 # A native client or none: no X server is reached, XWayland or other.
@@ -479,9 +485,15 @@ gnome_caption() {
     bus=$last
     await_until 10 "wayland.sh: the caption's bus did not come up" test -S "$user/run/caption_bus" || return 1
     on_caption_bus() { run_as DBUS_SESSION_BUS_ADDRESS="unix:path=$user/run/caption_bus" "$@"; }
+    # The session's accessibility bus for the program and the portals, not
+    # one of this bus's own: its launcher would take the session's socket,
+    # $XDG_RUNTIME_DIR/at-spi/bus, and remove it when it ends, leaving the
+    # rows after this one none.
+    local a11y="unix:path=$user/run/at-spi/bus"
     on_caption_bus gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
         --method org.freedesktop.DBus.UpdateActivationEnvironment \
-        "{'WAYLAND_DISPLAY': '$socket', 'XDG_CURRENT_DESKTOP': 'GNOME', 'XDG_SESSION_TYPE': 'wayland'}" >/dev/null
+        "{'WAYLAND_DISPLAY': '$socket', 'XDG_CURRENT_DESKTOP': 'GNOME', 'XDG_SESSION_TYPE': 'wayland',
+          'AT_SPI_BUS_ADDRESS': '$a11y'}" >/dev/null
     # The portal, started and answering before the program asks it.
     on_caption_bus gdbus call --session --dest org.freedesktop.portal.Desktop \
         --object-path /org/freedesktop/portal/desktop --method org.freedesktop.portal.Settings.Read \
@@ -493,7 +505,8 @@ gnome_caption() {
         dpkg -L qt6-wayland | grep -q '/wayland-decoration-client/libadwaita\.so$' && title_font="Cantarell Bold ${size}pt"
         run_as gsettings set org.gnome.desktop.interface font-name "$font"
         start "$work/app.log" WAYLAND_DISPLAY="$socket" XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=GNOME \
-            DBUS_SESSION_BUS_ADDRESS="unix:path=$user/run/caption_bus" "$work/speech-extractor"
+            DBUS_SESSION_BUS_ADDRESS="unix:path=$user/run/caption_bus" \
+            AT_SPI_BUS_ADDRESS="$a11y" "$work/speech-extractor"
         app=$last
         await_gnome_window "$main_title" >/dev/null || { cat "$work/app.log" >&2; return 1; }
         gnome_screenshot ScreenshotWindow true "$user/caption.png"
@@ -620,9 +633,10 @@ start_in_plasma() {
 plasma_row() {
     local scale=2 line app app_id desktop_file x y width height output
     echo "== KDE Plasma: KWin $(kwin_wayland --version 2>/dev/null | awk '{ print $NF }') nested in sway, scale $scale"
-    # Plasma's own font, as its settings write it.
+    # The desktop's font, as Plasma's settings write it: a size not its
+    # default (10), which a platform theme that ignores the file gives too.
     run_as mkdir -p "$user/home/.config"
-    run_as sh -c 'printf "[General]\nfont=Noto Sans,10,-1,5,400,0,0,0,0,0,0,0,0,0,0,1\n" >"$HOME/.config/kdeglobals"'
+    run_as sh -c 'printf "[General]\nfont=Noto Sans,12,-1,5,400,0,0,0,0,0,0,0,0,0,0,1\n" >"$HOME/.config/kdeglobals"'
     start_sway "$scale" 4000x3000
     start "$work/kwin.log" WAYLAND_DISPLAY="$wayland" kwin_wayland --wayland-display "$wayland" --socket wayland-kwin \
         --no-lockscreen --no-global-shortcuts
@@ -642,12 +656,14 @@ plasma_row() {
     [ "$app_id" = org.example.SpeechExtractor ] && [ "$desktop_file" = org.example.SpeechExtractor ] ||
         { echo "the window's app id is '$app_id', its desktop file '$desktop_file'" >&2; return 1; }
     echo "app id and desktop file $app_id, $width x $height logical pixels"
-    desktop font "$app" "Noto Sans" 10
+    desktop font "$app" "Noto Sans" 12
 
     run_through_dialogs "$app" "$user/out-plasma" await_kwin_dialog
     await_kwin_window "$main_title" >/dev/null
     line=$(kwin_windows)
-    [ "$(wc -l <<<"$line")" = 1 ] || { echo "windows are left open:" >&2; echo "$line" >&2; return 1; }
+    # The one window left is the main one: an empty list is no window left.
+    [ "$(cut -f1 <<<"$line")" = "$main_title" ] ||
+        { echo "other windows than the main one are left, or none:" >&2; echo "$line" >&2; return 1; }
     echo "the run wrote the driver's $(ls "$user/out-plasma" | wc -l) files, and left the window alone"
     client grim - >"$work/shot.png"
     check_artwork "$work/shot.png" plasma "$x" "$y" "$scale"
@@ -694,6 +710,8 @@ plasma_row() {
 
 # ---------------------------------------------------------------- rows
 
+# The rows run, counted: a stage that runs none checks nothing.
+ran=0
 if [[ $rows == *" sway "* ]]; then
     scales=(1 2)
     # A fractional scale reaches a client only through the fractional-scale
@@ -713,12 +731,16 @@ if [[ $rows == *" sway "* ]]; then
     sway_row 2 gtk3 open
     sway_fonts_row
     echo "The program runs natively on Wayland under sway at scales ${scales[*]}: ok"
+    ran=$((ran + 1))
 fi
 if [[ $rows == *" gnome "* ]]; then
     gnome_row
     echo "The program runs natively on Wayland under GNOME Shell: ok"
+    ran=$((ran + 1))
 fi
 if [[ $rows == *" plasma "* ]]; then
     plasma_row
     echo "The program runs natively on Wayland under KDE Plasma: ok"
+    ran=$((ran + 1))
 fi
+[ "$ran" -gt 0 ] || { echo "wayland.sh: no row was run (SPEECH_WAYLAND_ROWS: '$SPEECH_WAYLAND_ROWS')" >&2; exit 1; }
