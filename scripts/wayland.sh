@@ -161,8 +161,15 @@ cleanup() {
     # Every step, whatever the one before it did.
     set +e
     stop "${started[@]}"
-    local left
-    left=$(leftovers)
+    # What a stopped bus leaves ends by itself (the document portal's
+    # fusermount3 unmounting its folder): a process still here after 5 s
+    # was left running.
+    local left i
+    for ((i = 0; i < 50; i++)); do
+        left=$(leftovers)
+        [ -n "$left" ] || break
+        sleep 0.1
+    done
     if [ -n "$left" ]; then
         echo "wayland.sh: processes it started are left running:" >&2
         echo "$left" >&2
