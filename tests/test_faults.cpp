@@ -957,10 +957,8 @@ TEST_F(Faults, TwoRunsComingForOneNameNeverUnnameEachOthersFiles)
 // name.
 TEST_F(Faults, AFileRemovedAfterItsCloseLeavesAnotherRunsFileItsName)
 {
-    TSouBuilder Sou;
-    Sou.Add({.Samples = Ramp(10)});
     const fs::path Source = Dir / "monster.sou";
-    WriteBytes(Source, Sou.Bytes());
+    WriteBytes(Source, GoodBytes);
     static fs::path Name;
     Name = Out / "1.wav";
     static TInstance* Comes;
@@ -1023,10 +1021,8 @@ TEST_F(Faults, AFileRemovedAfterItsCloseLeavesAnotherRunsFileItsName)
 // may be another's file by then.
 TEST_F(Faults, AFileToRemoveWhoseNameCantBeToldIsLeftAndTheErrorSaysSo)
 {
-    TSouBuilder Sou;
-    Sou.Add({.Samples = Ramp(10)});
     const fs::path Source = Dir / "monster.sou";
-    WriteBytes(Source, Sou.Bytes());
+    WriteBytes(Source, GoodBytes);
     const fs::path Name = Out / "1.wav";
     const TRestorePosixCalls Restore;
     static bool Failed;
@@ -1219,10 +1215,8 @@ TEST_F(Faults, ANameThatCannotBeToldFromTheSpeechFileIsLeftAlone)
 // file's creation is refused with the system's words, not followed.
 TEST_F(Faults, ANameTakenAgainWhileItIsReplacedIsRefusedNotFollowed)
 {
-    TSouBuilder Sou;
-    Sou.Add({.Samples = Ramp(10)});
     const fs::path Source = Dir / "monster.sou";
-    WriteBytes(Source, Sou.Bytes());
+    WriteBytes(Source, GoodBytes);
     const fs::path Outside = Dir / "outside";
     WriteBytes(Outside, {'k', 'e', 'e', 'p'});
     fs::create_symlink(Outside, Out / "1.wav");
