@@ -1,9 +1,12 @@
-// check_caption SHOT SCALE FONT CAPTION: whether the title bar in the
+// check_caption SHOT SCALE FONT CAPTION [BAR]: whether the title bar in the
 // screenshot SHOT (a window with its frame, at the screen's scale SCALE)
 // shows CAPTION whole, clear of everything else drawn beside it: the
 // title bar's buttons most of all. FONT is the title bar's font as the
 // decoration sets it: a family, "Bold" or not, then a size in points or
-// pixels ("Cantarell 14px", "Cantarell Bold 11pt").
+// pixels ("Cantarell 14px", "Cantarell Bold 11pt"). BAR, where the
+// compositor tells it, is the title bar's height in logical pixels from
+// the shot's top; without it, the title bar lies within the top 80, its
+// shadow included.
 // The caption is drawn here in that font, and looked for in the shot's top
 // by its first words, which no button covers; then, column by column, the
 // shot must have ink wherever the caption drawn here has it (nothing cut
@@ -27,8 +30,10 @@
 namespace {
 
 // Darker than the background by this much (of 255) is ink; by Faint,
-// something drawn there all the same (a button's light disc).
-constexpr int Ink = 64, Faint = 12;
+// something drawn there all the same (a button's light disc); by Solid, a
+// stroke's body, which every renderer draws alike: the faint columns where
+// two glyphs meet differ from one to another.
+constexpr int Ink = 64, Faint = 12, Solid = 128;
 // What the caption keeps clear of on either side, in logical pixels.
 constexpr int Gap = 4;
 
@@ -42,8 +47,9 @@ std::vector<int> Darkness(const QImage& Image, int Background)
     return Result;
 }
 
-// The caption, dark on white, cropped to its ink.
-QImage Drawn(const QFont& Font, const QString& Caption, double Scale)
+// The caption, dark on white, cropped to its ink; Offset moves it right by
+// that part of a pixel of the shot's.
+QImage Drawn(const QFont& Font, const QString& Caption, double Scale, double Offset)
 {
     const int Width = qCeil(Font.pixelSize() > 0 ? Font.pixelSize() : Font.pointSizeF() * 2) * (Caption.size() + 4);
     QImage Image(qCeil(Width * Scale), qCeil(Width * Scale / Caption.size() + 40 * Scale), QImage::Format_ARGB32);
@@ -53,7 +59,7 @@ QImage Drawn(const QFont& Font, const QString& Caption, double Scale)
         QPainter Painter(&Image);
         Painter.setFont(Font);
         Painter.setPen(Qt::black);
-        Painter.drawText(QPointF(8, Image.height() / Scale * 0.7), Caption);
+        Painter.drawText(QPointF(8 + Offset / Scale, Image.height() / Scale * 0.7), Caption);
     }
     int Left = Image.width(), Right = -1, Top = Image.height(), Bottom = -1;
     for (int Y = 0; Y < Image.height(); ++Y)
@@ -115,8 +121,8 @@ int main(int argc, char* argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication App(argc, argv);
     QFont Font;
-    if (argc != 5 || !ParseFont(QString::fromLocal8Bit(argv[3]), Font) || std::atof(argv[2]) <= 0) {
-        std::fputs("usage: check_caption SHOT SCALE FONT CAPTION (FONT as \"Cantarell Bold 11pt\")\n", stderr);
+    if ((argc != 5 && argc != 6) || (argc == 6 && std::atof(argv[5]) <= 0) || !ParseFont(QString::fromLocal8Bit(argv[3]), Font) || std::atof(argv[2]) <= 0) {
+        std::fputs("usage: check_caption SHOT SCALE FONT CAPTION [BAR] (FONT as \"Cantarell Bold 11pt\")\n", stderr);
         return 2;
     }
     const QImage Read(QString::fromLocal8Bit(argv[1]));
@@ -130,28 +136,43 @@ int main(int argc, char* argv[])
     QPainter(&Shot).drawImage(0, 0, Read);
     const double Scale = std::atof(argv[2]);
     const QString Caption = QString::fromLocal8Bit(argv[4]);
-    const QImage Expected = Drawn(Font, Caption, Scale);
-    if (Expected.isNull()) {
-        std::fputs("check_caption: the caption draws nothing in that font\n", stderr);
-        return 2;
-    }
-    const int Ew = Expected.width(), Eh = Expected.height();
-    const std::vector<int> E = Darkness(Expected, 255);
+    // The caption drawn at each quarter of a pixel: glyphs placed between
+    // pixels are drawn otherwise, and a decoration places its caption
+    // where its layout falls (Breeze's between pixels). The one most like
+    // the shot is looked at.
+    constexpr int Phases = 4;
+    QImage Expected[Phases];
+    for (int Phase = 0; Phase < Phases; ++Phase)
+        if ((Expected[Phase] = Drawn(Font, Caption, Scale, double(Phase) / Phases)).isNull()) {
+            std::fputs("check_caption: the caption draws nothing in that font\n", stderr);
+            return 2;
+        }
 
-    // The title bar lies within the window's top 80 logical pixels, its
-    // shadow included.
-    const int Band = std::min(Shot.height(), qRound(80 * Scale));
+    // The title bar: as tall as the compositor says, else within the
+    // window's top 80 logical pixels, its shadow included. Its background
+    // is the commonest grey there: a band taller than a bar whose colour
+    // is not the window's (Breeze's) would take the window's for it.
+    const double Bar = argc == 6 ? std::atof(argv[5]) : 80;
+    const int Band = std::min(Shot.height(), qRound(Bar * Scale));
     const int Bg = Background(Shot, Band);
     const std::vector<int> D = Darkness(Shot.copy(0, 0, Shot.width(), Band), Bg);
     const int W = Shot.width();
     auto At = [&](int X, int Y) { return X < 0 || X >= W || Y < 0 || Y >= Band ? 0 : D[static_cast<size_t>(Y) * W + X]; };
 
     // Where the caption's first third matches best (normalised).
-    const int Lead = Ew / 3;
+    int Ew = 0, Eh = 0, Lead = 0;
+    std::vector<int> E;
     double LeadNorm = 0;
-    for (int Y = 0; Y < Eh; ++Y)
-        for (int X = 0; X < Lead; ++X)
-            LeadNorm += double(E[size_t(Y) * Ew + X]) * E[size_t(Y) * Ew + X];
+    auto Take = [&](const QImage& Drawing) {
+        Ew = Drawing.width();
+        Eh = Drawing.height();
+        E = Darkness(Drawing, 255);
+        Lead = Ew / 3;
+        LeadNorm = 0;
+        for (int Y = 0; Y < Eh; ++Y)
+            for (int X = 0; X < Lead; ++X)
+                LeadNorm += double(E[size_t(Y) * Ew + X]) * E[size_t(Y) * Ew + X];
+    };
     auto Match = [&](int X, int Y) {
         double Sum = 0, Norm = 0;
         for (int J = 0; J < Eh; ++J)
@@ -163,8 +184,10 @@ int main(int argc, char* argv[])
         return Norm > 0 ? Sum / std::sqrt(Norm * LeadNorm) : 0.0;
     };
     double Best = -1;
-    int X0 = 0, Y0 = 0;
-    // Every other place first, then each place around the best of those.
+    int X0 = 0, Y0 = 0, Chosen = 0;
+    // Every other place first, at the whole pixel; then each place around
+    // the best of those, at each quarter.
+    Take(Expected[0]);
     for (int Y = 0; Y + Eh <= Band; Y += 2)
         for (int X = 0; X + Lead <= W; X += 2)
             if (const double M = Match(X, Y); M > Best) {
@@ -173,13 +196,18 @@ int main(int argc, char* argv[])
                 Y0 = Y;
             }
     const int CoarseX = X0, CoarseY = Y0;
-    for (int Y = CoarseY - 2; Y <= CoarseY + 2; ++Y)
-        for (int X = CoarseX - 2; X <= CoarseX + 2; ++X)
-            if (const double M = Match(X, Y); M > Best) {
-                Best = M;
-                X0 = X;
-                Y0 = Y;
-            }
+    for (int Phase = 0; Phase < Phases; ++Phase) {
+        Take(Expected[Phase]);
+        for (int Y = CoarseY - 2; Y <= CoarseY + 2; ++Y)
+            for (int X = CoarseX - 2; X <= CoarseX + 2; ++X)
+                if (const double M = Match(X, Y); M > Best) {
+                    Best = M;
+                    X0 = X;
+                    Y0 = Y;
+                    Chosen = Phase;
+                }
+    }
+    Take(Expected[Chosen]);
     if (Best < 0.75) {
         std::printf("no caption starting '%s' in %s shows in the title bar (the best match is %.2f alike)\n",
                     qPrintable(Caption.left(Caption.size() / 3)), argv[3], Best);
@@ -187,8 +215,8 @@ int main(int argc, char* argv[])
     }
 
     // Column by column, from Gap before the caption to Gap after it: ink
-    // where the caption has ink (a pixel either way, as the two may be
-    // placed half a pixel apart), none where it has none.
+    // where the caption has a stroke's body (a pixel either way, as the two
+    // may be placed half a pixel apart), none where it has none.
     auto ExpectedInk = [&](int Column) {
         if (Column < 0 || Column >= Ew)
             return 0;
@@ -207,7 +235,7 @@ int main(int argc, char* argv[])
     const int Pad = qRound(2 * Scale);
     int Missing = 0, FirstMissing = -1, Stray = 0, FirstStray = -1;
     for (int C = -Clear; C < Ew + Clear; ++C) {
-        const bool Inked = ExpectedInk(C - 1) >= Ink && ExpectedInk(C) >= Ink && ExpectedInk(C + 1) >= Ink;
+        const bool Inked = ExpectedInk(C - 1) >= Solid && ExpectedInk(C) >= Solid && ExpectedInk(C + 1) >= Solid;
         const bool Blank = ExpectedInk(C - 1) < Faint && ExpectedInk(C) < Faint && ExpectedInk(C + 1) < Faint;
         if (Inked && ShotInk(X0 + C, 0) < Ink / 2) {
             if (FirstMissing < 0)
