@@ -153,8 +153,8 @@ void TfrmMain::FitToFont()
     // The window takes the desktop's font. Where that font needs more room
     // than the window's own size gives, the window grows by just that much,
     // so that no word of the button is cut and nothing of it clipped; and
-    // wider where the title bar is Qt's and its caption needs it, and then
-    // only as tall as the button's texts need at that width.
+    // wider where the title bar is Qt's or KWin's and its caption needs it,
+    // and then only as tall as the button's texts need at that width.
     const int TitleWidth = windowHandle() ? TitleBarWidthNeeded(*windowHandle()) : 0;
     const int ButtonWidth = qMax(qMax(ClientWidth, TitleWidth) - ButtonLeft - ButtonRightMargin,
                                  btnChooseSource->TextWidthNeeded());

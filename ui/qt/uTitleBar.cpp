@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QFileInfo>
 #include <QFont>
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLibraryInfo>
@@ -33,6 +34,27 @@ constexpr TDecoration Bradient{false, 14, 74, 0};
 // Between the caption and where the decoration cuts it or puts a button.
 constexpr int Clearance = 6;
 
+// KWin's Breeze (Plasma's own title bar, which KWin draws on Wayland) puts
+// the caption between its buttons and elides its middle where it has no
+// room. The room it needs beside the caption grows with the title bar's
+// font, in steps (its buttons' size follows the font): measured under
+// KWin 6.3 at scale 2 with Breeze's default buttons (the window's menu on
+// the left; minimize, maximize and close on the right), the narrowest
+// client area that shows the caption whole, less the caption's advance in
+// that font, is from 5.3 to 6.45 times the font's height at every size
+// tried from 8 to 24 points (Noto Sans: 92 pixels at 8, 109 at 10, 108 at
+// 11, 139 at 12, 155 at 14, 184 at 16, 201 at 18, 231 at 20, 276 at 24).
+// The window takes 6.5 of them.
+constexpr double BreezeRoom = 6.5;
+
+bool OnDesktop(const char* Name)
+{
+    for (const QByteArray& Desktop : qgetenv("XDG_CURRENT_DESKTOP").split(':'))
+        if (Desktop.compare(Name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 bool AdwaitaInstalled()
 {
     return QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) +
@@ -46,28 +68,46 @@ const TDecoration& Decoration()
     const QByteArray Asked = qgetenv("QT_WAYLAND_DECORATION");
     if (!Asked.isEmpty())
         return Asked == "adwaita" ? Adwaita : Bradient;
-    for (const QByteArray& Desktop : qgetenv("XDG_CURRENT_DESKTOP").split(':'))
-        if (Desktop.compare("GNOME", Qt::CaseInsensitive) == 0 && AdwaitaInstalled())
-            return Adwaita;
-    return Bradient;
+    return OnDesktop("GNOME") && AdwaitaInstalled() ? Adwaita : Bradient;
 }
 
-} // namespace
-
-int TitleBarWidthNeeded(const QWindow& Window)
+// The room Qt's decoration needs for the caption, in the interface's font.
+int QtDecorationWidthNeeded(const QWindow& Window)
 {
-    // Where the desktop draws the title bar, Qt gives the window no frame
-    // of its own on Wayland.
-    const QMargins Frame = Window.frameMargins();
-    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")) || Frame.top() <= 0)
-        return 0;
     const TDecoration& Layout = Decoration();
     QFont Font = QGuiApplication::font();
     Font.setBold(Layout.Bold);
     if (Layout.PixelSize > 0)
         Font.setPixelSize(Layout.PixelSize);
     const int Caption = qCeil(QFontMetricsF(Font).horizontalAdvance(Window.title()));
-    int Needed = Caption + 2 * (Layout.Reach + Layout.Shift + Clearance);
+    return Caption + 2 * (Layout.Reach + Layout.Shift + Clearance);
+}
+
+// The room Breeze needs, in the title bar's font as KDE's platform theme
+// gives it from the desktop's settings, which KWin's own Qt takes too.
+int BreezeWidthNeeded(const QWindow& Window)
+{
+    const QFontMetricsF Metrics(QFontDatabase::systemFont(QFontDatabase::TitleFont));
+    return qCeil(Metrics.horizontalAdvance(Window.title()) + BreezeRoom * Metrics.height());
+}
+
+} // namespace
+
+int TitleBarWidthNeeded(const QWindow& Window)
+{
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return 0;
+    // Where the desktop draws the title bar, Qt gives the window no frame
+    // of its own on Wayland: under KWin, Breeze's; elsewhere (sway) none
+    // that shows a caption.
+    const QMargins Frame = Window.frameMargins();
+    int Needed = 0;
+    if (Frame.top() > 0)
+        Needed = QtDecorationWidthNeeded(Window);
+    else if (OnDesktop("KDE"))
+        Needed = BreezeWidthNeeded(Window);
+    else
+        return 0;
     if (const QScreen* Screen = Window.screen())
         Needed = qMin(Needed, Screen->availableGeometry().width() - Frame.left() - Frame.right());
     return Needed;

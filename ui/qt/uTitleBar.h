@@ -1,16 +1,18 @@
 #pragma once
-// The room the title bar needs for the window's caption, where Qt draws it.
+// The room the title bar needs for the window's caption, where Qt or KWin
+// draws it.
 //
 // On Wayland a desktop that draws no title bars of its own (GNOME) leaves
 // them to the program, and Qt draws one with a decoration of its own, which
 // never widens the window for its caption: it cuts it off, or draws a
-// button over it. Where a title bar is the desktop's (X11, KWin, sway) it
-// needs nothing of the window.
+// button over it. KWin draws its own (Breeze), and elides the caption's
+// middle where the window is too narrow for it in the title bar's font.
+// Elsewhere (X11, sway) the title bar needs nothing of the window.
 
 class QWindow;
 
-// The width Window's client area needs for the title bar Qt draws for it to
+// The width Window's client area needs for its title bar, Qt's or KWin's, to
 // show its caption whole and clear of the title bar's buttons, up to what
-// the screen holds; 0 where Qt draws no title bar. Known once Window is
-// shown, when Qt makes the title bar.
+// the screen holds; 0 where its title bar needs nothing of it. Known once
+// Window is shown, when Qt makes the title bar.
 int TitleBarWidthNeeded(const QWindow& Window);
