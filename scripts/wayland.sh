@@ -71,7 +71,7 @@ if [ "${SPEECH_OWN_NAMESPACE:-}" != "$PWD/scripts/wayland.sh" ]; then
         gnome-shell dbus-daemon libglib2.0-bin at-spi2-core python3-pyatspi xdg-desktop-portal-gnome
     if [[ $rows == *" plasma "* ]]; then
         plasma_offered || { echo "wayland.sh: the row plasma needs Debian 13 or later, whose Plasma 6 has a platform theme for Qt 6" >&2; exit 1; }
-        scripts/deps.sh kwin-wayland plasma-integration libkscreen-bin
+        scripts/deps.sh kwin-wayland plasma-integration libkscreen-bin kde-style-breeze-data
     fi
     for tool in build/ui/qt/speech-extractor build/tests/extract_driver build/tests/make_sample_sou \
         build/tests/check_artwork build/tests/check_caption build/tests/desktop_tests; do
@@ -631,6 +631,112 @@ start_in_plasma() {
     app=$last
 }
 
+# The user's kdeglobals, as Plasma's settings write it: the desktop's font
+# at a size not Plasma's default (10), which a platform theme that ignores
+# the file gives too; Breeze Light's title bar colours, as its colour
+# settings copy a scheme's; and the title bar's font $1 where given (its
+# default is Noto Sans 10).
+write_kdeglobals() {
+    {
+        printf '[General]\nfont=Noto Sans,12,-1,5,400,0,0,0,0,0,0,0,0,0,0,1\n\n'
+        sed -n '/^\[WM\]$/,/^$/p' /usr/share/color-schemes/BreezeLight.colors | grep .
+        [ -z "${1:-}" ] || echo "activeFont=$1,-1,5,400,0,0,0,0,0,0,0,0,0,0,1"
+    } >"$work/kdeglobals"
+    grep -q '^activeBackground=' "$work/kdeglobals" ||
+        { echo "wayland.sh: Breeze Light's colour scheme has no title bar colours" >&2; return 1; }
+    chmod 644 "$work/kdeglobals"
+    run_as mkdir -p "$user/home/.config"
+    run_as cp "$work/kdeglobals" "$user/home/.config/kdeglobals"
+}
+
+# Starts KWin as a Plasma session starts it, its decoration then taking the
+# title bar's font from kdeglobals as KDE's platform theme gives it KWin's
+# own Qt (without it, a fallback Sans 9), on sway's display, its output at
+# scale $1; $kwin_pid is its process. KWin's libwayland-server traces each
+# request its clients make, into $work/kwin.log: the program's surfaces.
+start_kwin() {
+    local output
+    start "$work/kwin.log" WAYLAND_DISPLAY="$wayland" XDG_CURRENT_DESKTOP=KDE KDE_SESSION_VERSION=6 \
+        KDE_FULL_SESSION=true WAYLAND_DEBUG=server kwin_wayland --wayland-display "$wayland" \
+        --socket wayland-kwin --no-lockscreen --no-global-shortcuts
+    kwin_pid=$last
+    run_as gdbus wait --session --timeout 60 org.kde.KWin ||
+        { echo "KWin did not come up:" >&2; grep -v '^\[' "$work/kwin.log" | tail -30 >&2; return 1; }
+    output=$(desktop kwin 'return workspace.screens[0].name')
+    run_as WAYLAND_DISPLAY=wayland-kwin kscreen-doctor "output.$output.scale.$1" >/dev/null
+    kwin_scale() { [ "$(desktop kwin 'return workspace.screens[0].devicePixelRatio')" = "$1" ]; }
+    await_until 20 "KWin's output $output did not take the scale $1" kwin_scale "$1"
+    echo "KWin's output $output at scale $1, $(desktop kwin 'const g = workspace.screens[0].geometry;
+        return g.width + " x " + g.height') logical pixels"
+}
+
+# The window titled $1 with its frame, as KWin says: x, y, width, height
+# (logical pixels) and the title bar's height, from the frame's top to the
+# window's inside.
+kwin_frame() {
+    desktop kwin "
+        const w = workspace.windowList().find(w => w.caption == '$1');
+        if (!w) return '';
+        const f = w.frameGeometry;
+        return [f.x, f.y, f.width, f.height, w.clientGeometry.y - f.y].join(' ');"
+}
+
+# Breeze's title bar, in sway's screenshot of the main window and its
+# frame, shows the caption whole and clear of its buttons in the title
+# bar's font $1 ("Noto Sans 10pt").
+plasma_caption() {
+    local frame x y width height bar name=${1// /-}
+    frame=$(kwin_frame "$main_title")
+    read -r x y width height bar <<<"$frame"
+    [ -n "$bar" ] || { echo "KWin lists no window '$main_title'" >&2; return 1; }
+    client grim -g "$x,$y ${width}x$height" - >"$work/caption.png"
+    [ -z "$shots" ] || cp "$work/caption.png" "$shots/wayland-plasma-caption-$name.png"
+    "$root/build/tests/check_caption" "$work/caption.png" "$scale" "$1" "$main_title" "$bar" ||
+        { echo "in $1, Breeze's title bar cuts the caption or covers it" >&2; return 1; }
+}
+
+# How many surfaces the main window shows but its own, from KWin's trace of
+# its clients' requests (from line $1 of $work/kwin.log on, the program's
+# connection alone): the main window's surface is the one whose toplevel
+# is titled as it is; a subsurface of it, or of one of those, counts while
+# it, its surface and its parent are there (Qt makes them before it names
+# the window, the innermost first). Their lines, where there are any, go
+# into $work/subsurfaces; "none" where no toplevel has that title.
+main_subsurfaces() {
+    tail -n +"$1" "$work/kwin.log" | awk -v title="$main_title" -v out="$work/subsurfaces" '
+        function id(s) { sub(/^[^#]*#/, "", s); sub(/[^0-9].*$/, "", s); return s }
+        # A request: [time] interface#id.request(arguments); an event has
+        # "->" before it.
+        /^\[[ 0-9.]*\] / {
+            req = $0; sub(/^\[[ 0-9.]*\] */, "", req)
+            if (req !~ /^[a-z_0-9]+#[0-9]+\.[a-z_0-9]+\(/) next
+            args = req; sub(/^[^(]*\(/, "", args); sub(/\)[^)]*$/, "", args)
+            sub(/\(.*/, "", req)
+            split(args, a, /, /)
+            if (req ~ /^xdg_wm_base#[0-9]+\.get_xdg_surface$/) surface_of[id(a[1])] = id(a[2])
+            else if (req ~ /^xdg_surface#[0-9]+\.get_toplevel$/) toplevel[id(a[1])] = surface_of[id(req)]
+            else if (req ~ /^xdg_toplevel#[0-9]+\.set_title$/ && args == "\"" title "\"") main = toplevel[id(req)]
+            else if (req ~ /^wl_subcompositor#[0-9]+\.get_subsurface$/) {
+                s = id(a[1]); child[s] = id(a[2]); parent[s] = id(a[3]); line[s] = $0
+            } else if (req ~ /^wl_subsurface#[0-9]+\.destroy$/) delete child[id(req)]
+            else if (req ~ /^wl_surface#[0-9]+\.destroy$/) {
+                gone = id(req)
+                for (s in child) if (child[s] == gone || parent[s] == gone) delete child[s]
+            }
+        }
+        END {
+            if (main == "") { print "none"; exit }
+            inside[main] = 1
+            do {
+                grew = 0
+                for (s in child) if (parent[s] in inside && !(child[s] in inside)) { inside[child[s]] = 1; grew = 1 }
+            } while (grew)
+            count = 0
+            for (s in child) if (parent[s] in inside) { count++; print line[s] > out }
+            print count
+        }'
+}
+
 # KWin 6 nested in a headless sway: without a GPU its own virtual back end
 # draws with QPainter, which takes no screenshot; sway's, which grim reads,
 # shows KWin's output. KWin's output has as many pixels as sway gives its
@@ -638,25 +744,14 @@ start_in_plasma() {
 # unused) as its surface's scale on sway: at 2 on sway's 2, each pixel of
 # KWin's is one of sway's, and KWin's logical pixels are sway's.
 plasma_row() {
-    local scale=2 line app app_id desktop_file x y width height output
+    local scale=2 line app app_id desktop_file x y width height kwin_pid from count
     echo "== KDE Plasma: KWin $(kwin_wayland --version 2>/dev/null | awk '{ print $NF }') nested in sway, scale $scale"
-    # The desktop's font, as Plasma's settings write it: a size not its
-    # default (10), which a platform theme that ignores the file gives too.
-    run_as mkdir -p "$user/home/.config"
-    run_as sh -c 'printf "[General]\nfont=Noto Sans,12,-1,5,400,0,0,0,0,0,0,0,0,0,0,1\n" >"$HOME/.config/kdeglobals"'
+    write_kdeglobals
     start_sway "$scale" 4000x3000
-    start "$work/kwin.log" WAYLAND_DISPLAY="$wayland" kwin_wayland --wayland-display "$wayland" --socket wayland-kwin \
-        --no-lockscreen --no-global-shortcuts
-    local kwin_pid=$last
-    run_as gdbus wait --session --timeout 60 org.kde.KWin ||
-        { echo "KWin did not come up:" >&2; tail -30 "$work/kwin.log" >&2; return 1; }
-    output=$(desktop kwin 'return workspace.screens[0].name')
-    run_as WAYLAND_DISPLAY=wayland-kwin kscreen-doctor "output.$output.scale.$scale" >/dev/null
-    kwin_scale() { [ "$(desktop kwin 'return workspace.screens[0].devicePixelRatio')" = "$scale" ]; }
-    await_until 20 "KWin's output $output did not take the scale $scale" kwin_scale
-    echo "KWin's output $output at scale $scale, $(desktop kwin 'const g = workspace.screens[0].geometry;
-        return g.width + " x " + g.height') logical pixels"
+    start_kwin "$scale"
 
+    # KWin's trace from here on is the program's connection's.
+    from=$(($(wc -l <"$work/kwin.log") + 1))
     start_in_plasma
     line=$(await_kwin_window "$main_title") || { cat "$work/app.log" >&2; return 1; }
     IFS=$'\t' read -r _ _ app_id desktop_file _ _ x y width height <<<"$line"
@@ -664,6 +759,7 @@ plasma_row() {
         { echo "the window's app id is '$app_id', its desktop file '$desktop_file'" >&2; return 1; }
     echo "app id and desktop file $app_id, $width x $height logical pixels"
     desktop font "$app" "Noto Sans" 12
+    plasma_caption "Noto Sans 10pt"
 
     run_through_dialogs "$app" "$user/out-plasma" await_kwin_dialog
     await_kwin_window "$main_title" >/dev/null
@@ -671,7 +767,15 @@ plasma_row() {
     # The one window left is the main one: an empty list is no window left.
     [ "$(cut -f1 <<<"$line")" = "$main_title" ] ||
         { echo "other windows than the main one are left, or none:" >&2; echo "$line" >&2; return 1; }
-    echo "the run wrote the driver's $(ls "$user/out-plasma" | wc -l) files, and left the window alone"
+    # Its controls never become native windows (subsurfaces), as KWin's
+    # trace of the program's requests has it.
+    count=$(main_subsurfaces "$from")
+    [ "$count" = 0 ] || {
+        echo "the main window shows $count surfaces but its own: its controls became windows" >&2
+        [ "$count" = none ] || sort "$work/subsurfaces" >&2
+        return 1
+    }
+    echo "the run wrote the driver's $(ls "$user/out-plasma" | wc -l) files, and left the window alone, one surface"
     client grim - >"$work/shot.png"
     check_artwork "$work/shot.png" plasma "$x" "$y" "$scale"
     [ -z "$shots" ] || client grim -g "$x,$y ${width}x$height" - >"$shots/wayland-plasma.png"
@@ -711,6 +815,16 @@ plasma_row() {
     desktop has-buttons "$app" Öffnen Öffnen Abbrechen "Übergeordneter Ordner" Sortierung
     desktop press-in "$app" Öffnen Abbrechen
     await_kwin_window "$main_title" >/dev/null
+    stop "$app" "$kwin_pid"
+
+    # A large title bar font, as a user sets it: KWin started afresh takes
+    # it; the window must grow to hold the caption whole in it.
+    echo "-- the title bar's font at 14 points"
+    write_kdeglobals "Noto Sans,14"
+    start_kwin "$scale" >/dev/null
+    start_in_plasma
+    await_kwin_window "$main_title" >/dev/null
+    plasma_caption "Noto Sans 14pt"
     stop "$app" "$kwin_pid"
     stop_sway
 }
