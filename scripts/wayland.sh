@@ -19,12 +19,15 @@
 #    Then the caption whole in the title bar Qt draws there, at GNOME's
 #    font and a large one.
 #  - KDE Plasma 6 (Debian 13's), KWin nested in a headless sway, at scale
-#    2, the program started as a Plasma session starts it, with KDE's
-#    platform theme and dialogs: the same run; each dialog and the error
-#    box has the keyboard, the main window as its parent, and is gone once
-#    closed, as KWin's own script lists its windows; the desktop's font;
-#    the window's picture and the run's last line in view; then, in
-#    German, Qt's and KDE's words in KDE's file dialog.
+#    2, KWin and the program started as a Plasma session starts them, with
+#    KDE's platform theme and dialogs: the caption whole in Breeze's title
+#    bar; the same run; each dialog and the error box has the keyboard,
+#    the main window as its parent, and is gone once closed, as KWin's own
+#    script lists its windows; the main window has no surface but its
+#    own, as KWin's trace of the program's requests says; the desktop's
+#    font; the window's picture and the run's last line in view; then, in
+#    German, Qt's and KDE's words in KDE's file dialog; then the caption
+#    whole at a large title bar font.
 #   scripts/wayland.sh [OUTDIR]   and the window after each run, in the
 #                                 screen's pixels, into OUTDIR/wayland-*.png
 # SPEECH_WAYLAND_ROWS names the compositors to try, apart by spaces, tabs
