@@ -21,15 +21,16 @@
 #     (neither)     all three, as CI makes them
 #     --no-checks   build the packages only, installing nothing the checks
 #                   alone need
+#   scripts/package.sh --packages   prints the Debian packages CI's run
+#                                   (all three, checked) installs
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 export LC_ALL=C.UTF-8
-# What it starts (Xvfb, Wine, the program) ends with it.
-source scripts/own-namespace.sh "$@"
-checks=yes make_deb=yes make_zips=yes
+checks=yes make_deb=yes make_zips=yes list=no
 for arg in "$@"; do
     case $arg in
+    --packages) list=yes ;;
     --no-checks) checks=no ;;
     deb) make_zips=no ;;
     zips) make_deb=no ;;
@@ -50,6 +51,9 @@ if [ $make_zips = yes ]; then
     needs+=(g++-mingw-w64-x86-64 g++-mingw-w64-i686 strip-nondeterminism googletest llvm lld)
     [ $checks = no ] || needs+=(wine wine64 wine32:i386 fonts-wine xvfb xdotool)
 fi
+[ $list = no ] || { echo "${needs[*]}"; exit 0; }
+# What it starts (Xvfb, Wine, the program) ends with it.
+source scripts/own-namespace.sh "$@"
 scripts/deps.sh "${needs[@]}"
 # Only what goes into the packages is built (and what their checks run):
 # CPack installs without building every target first, so a tree built

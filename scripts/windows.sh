@@ -24,10 +24,13 @@ cd "$(dirname "$0")/.."
 root=$PWD
 # UTF-8 whatever the caller's locale: Wine maps names by it (wine-env.sh).
 export LC_ALL=C.UTF-8
+packages=(g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64 wine32:i386 googletest xvfb xdotool fonts-wine llvm lld)
+# --packages: the Debian packages it installs, and nothing else.
+[ "${1:-}" != --packages ] || { echo "${packages[*]}"; exit 0; }
 # What it starts (Xvfb, Wine, the program) ends with it.
 source scripts/own-namespace.sh "$@"
 
-scripts/deps.sh g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64 wine32:i386 googletest xvfb xdotool fonts-wine llvm lld
+scripts/deps.sh "${packages[@]}"
 mkdir -p build-wine
 source scripts/wine-env.sh
 declare -A toolchain=([x64]=cmake/mingw-w64-x86_64.cmake [x86]=cmake/mingw-w64-i686.cmake)
@@ -49,17 +52,13 @@ for row in "build-win64/ui/win32/speech-extractor.exe /usr/lib/wine/wine64" \
     [ "$(wine --loader-for "$program")" = "$loader" ] || { echo "$program would not go to $loader"; exit 1; }
 done
 arches=(x64)
-x86_in_guest=no
-case "$wine_runs_x86:${SPEECH_X86_GUEST:-}" in
-yes:1) x86_in_guest=yes why="SPEECH_X86_GUEST=1, where this kernel runs 32-bit code too" ;;
-yes:*) arches+=(x86) ;;
-no:never) echo "!! the x86 rows are not run: $wine_x86_why, and no guest is asked for here" ;;
-no:*) x86_in_guest=yes why=$wine_x86_why ;;
-esac
 if [ "$x86_in_guest" = yes ]; then
-    echo "== the x86 rows: in an emulated x86-64 machine ($why)"
+    echo "== the x86 rows: in an emulated x86-64 machine ($x86_guest_why)"
 elif [ "$wine_runs_x86" = yes ]; then
+    arches+=(x86)
     echo "== the x86 rows: natively"
+else
+    echo "!! the x86 rows are not run: $wine_x86_why, and no guest is asked for here"
 fi
 # The x86 build's imports, where its tests don't run here.
 [[ " ${arches[*]} " == *" x86 "* ]] || ctest --test-dir build-win32 -R imports --output-on-failure
