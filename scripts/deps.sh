@@ -27,6 +27,7 @@ if command -v apt-get >/dev/null && command -v dpkg-query >/dev/null; then
     find_missing() {
         missing=()
         for p in "${packages[@]}"; do
+            [[ " ${missing[*]} " != *" $p "* ]] || continue
             dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
         done
     }
