@@ -2,7 +2,7 @@
 # system to download and unpack, a machine to boot once), begun before
 # the stages that need it, beside their builds, and waited for just before
 # the first of them. It runs at a lower priority than the stages, so that
-# it takes what they leave of the processors.
+# it takes what they leave of the processors and the disk.
 #   early_start NAME CMD...   runs CMD in the background, its output kept
 #   early_wait NAME           waits for it, says how long it took and how
 #                             long it was waited for; its output, where it
@@ -34,7 +34,7 @@ early_start() {
     shift
     echo "==== begun early: $*"
     early_started[$name]=$SECONDS
-    nice -n 10 "$@" </dev/null >"$early_dir/$name.log" 2>&1 &
+    nice -n 10 ionice -c 2 -n 7 "$@" </dev/null >"$early_dir/$name.log" 2>&1 &
     early_pids[$name]=$!
 }
 early_wait() {
