@@ -7,6 +7,9 @@
 #   scripts/debian13.sh              those
 #   scripts/debian13.sh CMD [ARG...] CMD instead, in the clone (bash for a
 #                                    shell, which takes the terminal)
+#   scripts/debian13.sh --prepare    the chroot made or brought up to date,
+#                                    with all that its stages install, and
+#                                    no stage run: CI begins it early
 # Root only. The chroot is made once with debootstrap (minbase) from the
 # Debian archive apt is set up with here, and kept in
 #   ${SPEECH_DEBIAN13_ROOT:-/var/cache/speech-extractor/trixie}
@@ -29,6 +32,8 @@ export LC_ALL=C.UTF-8
 cd "$(dirname "$0")/.."
 root=$PWD
 suite=trixie
+# What .ci/run runs, but for this stage itself.
+stages=(test.sh wayland.sh "test.sh --sanitize" windows.sh package.sh reproduce.sh "fuzz.sh 60")
 
 skip() {
     echo "!! no Debian 13 stage: $*"
@@ -123,7 +128,8 @@ in_chroot() {
         TERM="${TERM:-dumb}" "$@"
 }
 echo "== Debian 13: the chroot's packages brought up to date"
-in_chroot sh -c 'export DEBIAN_FRONTEND=noninteractive; apt-get update -qq &&
+# An install cut short (a run stopped) is finished first.
+in_chroot sh -c 'export DEBIAN_FRONTEND=noninteractive; dpkg --configure -a && apt-get update -qq &&
     apt-get dist-upgrade -y -qq -o Dpkg::Options::=--force-confold >/dev/null' ||
     fail "the chroot's packages can't be brought up to date"
 
@@ -133,12 +139,21 @@ rm -rf --one-file-system "$target/root/speech-extractor"
 git clone -q --no-local "$root" "$target/root/speech-extractor"
 git -C "$target/root/speech-extractor" checkout -q "$(git rev-parse HEAD)"
 in_chroot sh -c '. /etc/os-release && echo "== $PRETTY_NAME, in a chroot"'
+if [ "${1:-}" = --prepare ]; then
+    # What every stage installs, in one go: each finds it there.
+    scripts=$(printf '%s\n' "${stages[@]%% *}" | sort -u)
+    echo "== Debian 13: what its stages install:" $scripts
+    # shellcheck disable=SC2086 # the names are words
+    in_chroot bash -c 'set -e; cd /root/speech-extractor; all=()
+        for s; do all+=($(bash "scripts/$s" --packages)); done
+        scripts/deps.sh "${all[@]}"' bash $scripts
+    exit
+fi
 if [ $# -gt 0 ]; then
     in_chroot sh -c 'cd /root/speech-extractor && exec "$@"' sh "$@"
     exit
 fi
-# What .ci/run runs, but for this stage itself.
-for stage in test.sh wayland.sh "test.sh --sanitize" windows.sh package.sh reproduce.sh "fuzz.sh 60"; do
+for stage in "${stages[@]}"; do
     echo "== Debian 13: scripts/$stage"
     start=$SECONDS
     in_chroot sh -c "cd /root/speech-extractor && bash scripts/$stage"

@@ -24,10 +24,22 @@ if command -v apt-get >/dev/null && command -v dpkg-query >/dev/null; then
         sox
         "$@"
     )
-    missing=()
-    for p in "${packages[@]}"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-    done
+    find_missing() {
+        missing=()
+        for p in "${packages[@]}"; do
+            [[ " ${missing[*]} " != *" $p "* ]] || continue
+            dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+        done
+    }
+    find_missing
+    [ ${#missing[@]} -eq 0 ] && exit 0
+    # One install at a time, where CI installs for a stage while work begun
+    # early installs for another: apt's own locks would refuse the second.
+    # The lock is on apt's folder, which every user may read; what the
+    # first installed, the second finds there.
+    exec 7</var/lib/apt/lists
+    flock 7
+    find_missing
     [ ${#missing[@]} -eq 0 ] && exit 0
 
     echo "Installing: ${missing[*]}"
@@ -38,8 +50,9 @@ if command -v apt-get >/dev/null && command -v dpkg-query >/dev/null; then
             $sudo dpkg --add-architecture i386
         fi
     done
-    $sudo apt-get update -qq
-    $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    # And a while for another program's install (unattended-upgrades).
+    $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
+    $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
     exit 0
 fi
 

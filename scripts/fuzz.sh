@@ -2,14 +2,16 @@
 # Builds the libFuzzer harness with the system's clang, ASan and UBSan, and
 # runs it on the seed corpus for a while; any finding fails the run.
 #   scripts/fuzz.sh [SECONDS]     default 60
+#   scripts/fuzz.sh --packages    prints the Debian packages it installs
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${1:-60}
-
 # The system's own clang, whichever release it is, with its fuzzer and
 # sanitizer runtimes and the symbolizer that makes a finding's stack
 # readable.
-scripts/deps.sh clang libclang-rt-dev llvm
+packages=(clang libclang-rt-dev llvm)
+[ "${1:-}" != --packages ] || { echo "${packages[*]}"; exit 0; }
+seconds=${1:-60}
+scripts/deps.sh "${packages[@]}"
 symbolizer=$(command -v llvm-symbolizer) || { echo "no llvm-symbolizer on the PATH"; exit 1; }
 export ASAN_SYMBOLIZER_PATH=$symbolizer UBSAN_SYMBOLIZER_PATH=$symbolizer
 echo "== $(clang++ --version | head -1)"

@@ -21,15 +21,16 @@
 #     (neither)     all three, as CI makes them
 #     --no-checks   build the packages only, installing nothing the checks
 #                   alone need
+#   scripts/package.sh --packages   prints the Debian packages CI's run
+#                                   (all three, checked) installs
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 export LC_ALL=C.UTF-8
-# What it starts (Xvfb, Wine, the program) ends with it.
-source scripts/own-namespace.sh "$@"
-checks=yes make_deb=yes make_zips=yes
+checks=yes make_deb=yes make_zips=yes list=no
 for arg in "$@"; do
     case $arg in
+    --packages) list=yes ;;
     --no-checks) checks=no ;;
     deb) make_zips=no ;;
     zips) make_deb=no ;;
@@ -50,24 +51,37 @@ if [ $make_zips = yes ]; then
     needs+=(g++-mingw-w64-x86-64 g++-mingw-w64-i686 strip-nondeterminism googletest llvm lld)
     [ $checks = no ] || needs+=(wine wine64 wine32:i386 fonts-wine xvfb xdotool)
 fi
+[ $list = no ] || { echo "${needs[*]}"; exit 0; }
+# What it starts (Xvfb, Wine, the program) ends with it.
+source scripts/own-namespace.sh "$@"
 scripts/deps.sh "${needs[@]}"
+# Only what goes into the packages is built (and what their checks run):
+# CPack installs without building every target first, so a tree built
+# for packaging alone builds no test.
+skip_all=-DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON
 # The configure step writes the changelog the date comes from.
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release $skip_all >/dev/null
 SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l build/packaging/changelog -STimestamp)
 export SOURCE_DATE_EPOCH
 # The folders CPack makes in a package take their mode from the umask, so
 # packages are made with Debian's own (dpkg-buildpackage sets the same),
 # whatever the caller's.
 umask 022
-cmake --build build -j"$(nproc)"
+# The program's target brings all its install takes: the icons, the
+# manual pages, the changelog and the command line. The checks make a
+# speech file and run the driver.
+targets=()
+[ $make_deb = no ] || targets+=(speech-extractor)
+[ $checks = no ] || targets+=(make_sample_sou extract_driver)
+[ ${#targets[@]} -eq 0 ] || cmake --build build -j"$(nproc)" --target "${targets[@]}"
 wins=()
 [ $make_zips = no ] || wins=(64 32)
 for arch in "${wins[@]}"; do
     toolchain=cmake/mingw-w64-x86_64.cmake
     [ $arch = 32 ] && toolchain=cmake/mingw-w64-i686.cmake
     cmake -S . -B build-win$arch -DCMAKE_TOOLCHAIN_FILE=$toolchain -DCMAKE_BUILD_TYPE=Release \
-        -DSPEECH_BUILD_BENCH=OFF >/dev/null
-    cmake --build build-win$arch -j"$(nproc)"
+        -DSPEECH_BUILD_BENCH=OFF $skip_all >/dev/null
+    cmake --build build-win$arch -j"$(nproc)" --target speech-extractor speech-extract
 done
 
 # The project's version, as CPack took it from CMake.

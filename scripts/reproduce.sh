@@ -10,11 +10,15 @@
 # difference names the package, and diffoscope shows where in it the bytes
 # differ.
 #   scripts/reproduce.sh        (builds dist/ first unless it holds this commit's packages)
+#   scripts/reproduce.sh --packages   prints the Debian packages it installs
+#                                     (package.sh installs the rest)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 # git for the tree, which it reads from the history.
-scripts/deps.sh diffoscope-minimal git
+packages=(diffoscope-minimal git)
+[ "${1:-}" != --packages ] || { echo "${packages[*]}"; exit 0; }
+scripts/deps.sh "${packages[@]}"
 
 # dist/ is taken as it is only when package.sh made it from this very
 # commit, in a tree without changes.

@@ -2,8 +2,11 @@
 # Builds everything and runs every test.
 #   scripts/test.sh              the normal build, in build/
 #   scripts/test.sh --sanitize   the core under ASan and UBSan, in build-sanitize/
+#   scripts/test.sh --packages   prints what it installs besides deps.sh's
+#                                own list: nothing
 set -euo pipefail
 cd "$(dirname "$0")/.."
+[ "${1:-}" != --packages ] || exit 0
 
 "$(dirname "$0")/deps.sh"
 

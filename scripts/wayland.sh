@@ -30,6 +30,7 @@
 #    whole at a large title bar font.
 #   scripts/wayland.sh [OUTDIR]   and the window after each run, in the
 #                                 screen's pixels, into OUTDIR/wayland-*.png
+#   scripts/wayland.sh --packages prints the Debian packages it installs
 # SPEECH_WAYLAND_ROWS names the compositors to try, apart by spaces, tabs
 # or lines; unset or empty, "sway gnome", and plasma on a Debian 13 or
 # later, whose Plasma 6 the row needs. A row that can't run, or no row
@@ -56,7 +57,7 @@ if [ -z "${SPEECH_WAYLAND_ROWS:-}" ]; then
     SPEECH_WAYLAND_ROWS="sway gnome"
     if plasma_offered; then
         SPEECH_WAYLAND_ROWS+=" plasma"
-    else
+    elif [ "${1:-}" != --packages ]; then
         echo "!! no Plasma row: this system is no Debian 13 or later, whose Plasma 6 has a platform theme for Qt 6"
     fi
     export SPEECH_WAYLAND_ROWS
@@ -69,13 +70,16 @@ for row in "${row_names[@]}"; do
         { echo "wayland.sh: no row '$row' (SPEECH_WAYLAND_ROWS takes sway, gnome and plasma)" >&2; exit 1; }
 done
 [ ${#row_names[@]} -gt 0 ] || { echo "wayland.sh: SPEECH_WAYLAND_ROWS names no row" >&2; exit 1; }
+packages=(sway grim jq wayland-utils qt6-wayland qt6-gtk-platformtheme util-linux
+    gnome-shell dbus-daemon libglib2.0-bin at-spi2-core python3-pyatspi xdg-desktop-portal-gnome)
+if [[ $rows == *" plasma "* ]]; then
+    plasma_offered || { echo "wayland.sh: the row plasma needs Debian 13 or later, whose Plasma 6 has a platform theme for Qt 6" >&2; exit 1; }
+    packages+=(kwin-wayland plasma-integration libkscreen-bin kde-style-breeze-data)
+fi
+# --packages: the Debian packages it installs for its rows here.
+[ "${1:-}" != --packages ] || { echo "${packages[*]}"; exit 0; }
 if [ "${SPEECH_OWN_NAMESPACE:-}" != "$PWD/scripts/wayland.sh" ]; then
-    scripts/deps.sh sway grim jq wayland-utils qt6-wayland qt6-gtk-platformtheme util-linux \
-        gnome-shell dbus-daemon libglib2.0-bin at-spi2-core python3-pyatspi xdg-desktop-portal-gnome
-    if [[ $rows == *" plasma "* ]]; then
-        plasma_offered || { echo "wayland.sh: the row plasma needs Debian 13 or later, whose Plasma 6 has a platform theme for Qt 6" >&2; exit 1; }
-        scripts/deps.sh kwin-wayland plasma-integration libkscreen-bin kde-style-breeze-data
-    fi
+    scripts/deps.sh "${packages[@]}"
     for tool in build/ui/qt/speech-extractor build/tests/extract_driver build/tests/make_sample_sou \
         build/tests/check_artwork build/tests/check_caption build/tests/desktop_tests; do
         [ -x "$tool" ] || { echo "wayland.sh: $tool is missing: run scripts/test.sh first" >&2; exit 1; }

@@ -14,9 +14,9 @@
 #   - a real OLE drag from another program onto the window.
 # The x86 program runs natively where the kernel runs 32-bit code. Where it
 # doesn't, or with SPEECH_X86_GUEST=1, its rows run in an emulated x86-64
-# machine (x86-guest.sh, x86-rows.sh): its tests, the window on XP and 10
-# through the real dialogs, the error box, the driver against the Linux
-# driver. SPEECH_X86_GUEST=never (the Debian 13 chroot's stage, after the
+# machine (x86-guest.sh, x86-rows.sh), beside the x64 rows: its tests, the
+# window on XP and 10 through the real dialogs, the error box, the driver
+# against the Linux driver. SPEECH_X86_GUEST=never (the Debian 13 chroot's stage, after the
 # host's stage ran them) runs no guest: there the x86 rows run natively or
 # not at all, which it says.
 set -euo pipefail
@@ -24,10 +24,13 @@ cd "$(dirname "$0")/.."
 root=$PWD
 # UTF-8 whatever the caller's locale: Wine maps names by it (wine-env.sh).
 export LC_ALL=C.UTF-8
+packages=(g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64 wine32:i386 googletest xvfb xdotool fonts-wine llvm lld)
+# --packages: the Debian packages it installs, and nothing else.
+[ "${1:-}" != --packages ] || { echo "${packages[*]}"; exit 0; }
 # What it starts (Xvfb, Wine, the program) ends with it.
 source scripts/own-namespace.sh "$@"
 
-scripts/deps.sh g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64 wine32:i386 googletest xvfb xdotool fonts-wine llvm lld
+scripts/deps.sh "${packages[@]}"
 mkdir -p build-wine
 source scripts/wine-env.sh
 declare -A toolchain=([x64]=cmake/mingw-w64-x86_64.cmake [x86]=cmake/mingw-w64-i686.cmake)
@@ -49,17 +52,13 @@ for row in "build-win64/ui/win32/speech-extractor.exe /usr/lib/wine/wine64" \
     [ "$(wine --loader-for "$program")" = "$loader" ] || { echo "$program would not go to $loader"; exit 1; }
 done
 arches=(x64)
-x86_in_guest=no
-case "$wine_runs_x86:${SPEECH_X86_GUEST:-}" in
-yes:1) x86_in_guest=yes why="SPEECH_X86_GUEST=1, where this kernel runs 32-bit code too" ;;
-yes:*) arches+=(x86) ;;
-no:never) echo "!! the x86 rows are not run: $wine_x86_why, and no guest is asked for here" ;;
-no:*) x86_in_guest=yes why=$wine_x86_why ;;
-esac
 if [ "$x86_in_guest" = yes ]; then
-    echo "== the x86 rows: in an emulated x86-64 machine ($why)"
+    echo "== the x86 rows: in an emulated x86-64 machine ($x86_guest_why)"
 elif [ "$wine_runs_x86" = yes ]; then
+    arches+=(x86)
     echo "== the x86 rows: natively"
+else
+    echo "!! the x86 rows are not run: $wine_x86_why, and no guest is asked for here"
 fi
 # The x86 build's imports, where its tests don't run here.
 [[ " ${arches[*]} " == *" x86 "* ]] || ctest --test-dir build-win32 -R imports --output-on-failure
@@ -70,10 +69,34 @@ cleanup() {
     wineserver -k 2>/dev/null || true
     for m in "${mounts[@]}"; do umount -l "$m" 2>/dev/null || true; done
     rm -f "$WINEPREFIX/dosdevices/t:" "$WINEPREFIX/dosdevices/r:" "$WINEPREFIX/dosdevices/s:"
+    [ -z "${guest_pid:-}" ] || { kill "$guest_pid" 2>/dev/null; wait "$guest_pid" 2>/dev/null; } || true
     rm -rf "$work"
     kill "${wine_xvfb:-}" 2>/dev/null || true
 }
 trap cleanup EXIT
+
+wine build-win64/tests/make_sample_sou.exe "$(winpath "$work/monster.sou")"
+if [ -x build/tests/extract_driver ]; then
+    mkdir "$work/out-linux"
+    build/tests/extract_driver "$work/monster.sou" "$work/out-linux" | diff -u <(printf '%s\n' "$expected_lines") -
+fi
+
+if [ "$x86_in_guest" = yes ]; then
+    # The x86 rows in the guest, beside the x64 rows here, at a lower
+    # priority: the emulated machine takes what the x64 rows leave of the
+    # processors, which wait on windows most of their time. What the guest
+    # compares its runs with, and where it leaves its screenshots: a folder
+    # of ours inside the project, which the guest sees read-only but for
+    # this one.
+    guest="$work/guest"
+    mkdir -p "$guest/in" "$guest/out"
+    cp "$work/monster.sou" "$guest/in/"
+    [ ! -d "$work/out-linux" ] || cp -r "$work/out-linux" "$guest/in/"
+    echo "== the x86 rows begun in the guest"
+    nice -n 10 scripts/x86-guest.sh "$guest" scripts/x86-rows.sh /mnt/run/in /mnt/run/out \
+        </dev/null >"$work/guest.log" 2>&1 &
+    guest_pid=$! guest_start=$SECONDS
+fi
 
 fault_drives
 
@@ -100,12 +123,6 @@ echo "== the window at 144 DPI"
     done
     wineserver -k || true
 )
-
-wine build-win64/tests/make_sample_sou.exe "$(winpath "$work/monster.sou")"
-if [ -x build/tests/extract_driver ]; then
-    mkdir "$work/out-linux"
-    build/tests/extract_driver "$work/monster.sou" "$work/out-linux" | diff -u <(printf '%s\n' "$expected_lines") -
-fi
 
 for arch in "${arches[@]}"; do
     echo "== extract_driver.exe ($arch) under Wine"
@@ -350,14 +367,12 @@ for arch in "${arches[@]}"; do
 done
 
 if [ "$x86_in_guest" = yes ]; then
-    # What the guest compares its runs with, and where it leaves its
-    # screenshots: a folder of ours inside the project, which the guest sees
-    # read-only but for this one.
-    guest="$work/guest"
-    mkdir -p "$guest/in" "$guest/out"
-    cp "$work/monster.sou" "$guest/in/"
-    [ ! -d "$work/out-linux" ] || cp -r "$work/out-linux" "$guest/in/"
-    scripts/x86-guest.sh "$guest" scripts/x86-rows.sh /mnt/run/in /mnt/run/out
+    echo "== the x86 rows in the guest, begun $((SECONDS - guest_start)) s ago"
+    status=0
+    wait "$guest_pid" || status=$?
+    guest_pid=
+    cat "$work/guest.log"
+    [ $status -eq 0 ] || exit $status
     # SPEECH_X86_SHOTS=DIR: the guest's screenshots of the x86 window, as
     # DIR/x86-window-winxp64.png and x86-window-win10.png.
     if [ -n "${SPEECH_X86_SHOTS:-}" ]; then

@@ -13,6 +13,9 @@
 # again when what makes it here changes; a Wine prefix is made in it on its
 # first boot, and again when the job that makes it changes. Every run after
 # that boots a snapshot of it, which the run leaves as it found it.
+#   scripts/x86-guest.sh --prepare
+# makes the image and its prefix where they are not made yet, and runs no
+# job: CI begins it early, beside the first stages' builds.
 #   scripts/x86-guest.sh --recipe
 # prints the hashes of what makes the image and the prefix, and boots
 # nothing.
@@ -23,12 +26,16 @@ set -euo pipefail
 export LC_ALL=C.UTF-8
 # mke2fs, where a user's PATH lacks the system's folders.
 export PATH="$PATH:/usr/sbin:/sbin"
-if [ "${1:-}" != --recipe ]; then
+mode=run
+case "${1:-}" in
+--recipe | --prepare) mode=${1#--} ;;
+*)
     # Against the caller's folder, before the project's becomes this one's.
     run_dir=$(realpath -e -- "$1")
     script=$2
     shift 2
-fi
+    ;;
+esac
 cd "$(dirname "$0")/.."
 root=$PWD
 
@@ -104,12 +111,19 @@ prefix_job='rm -rf /root/prefix && WINEPREFIX=/root/prefix wineboot -i && WINEPR
 # making, with the texts it puts in; the prefix's job, on that image.
 recipe_sum=$(printf '%s\n' "$agent" "$unit" "$packages" "$(declare -f make_image)" | sha256sum | cut -d' ' -f1)
 prefix_sum=$(printf '%s\n' "$recipe_sum" "$prefix_job" | sha256sum | cut -d' ' -f1)
-if [ "${1:-}" = --recipe ]; then
+if [ "$mode" = recipe ]; then
     printf 'image %s\nprefix %s\n' "$recipe_sum" "$prefix_sum"
     exit 0
 fi
 
-source scripts/own-namespace.sh "$run_dir" "$script" "$@"
+if [ "$mode" = prepare ]; then
+    source scripts/own-namespace.sh --prepare
+    # The prefix's boot needs a run folder: one of its own, gone with it.
+    run_dir=$(mktemp -d)
+    trap 'rm -rf "$run_dir"' EXIT
+else
+    source scripts/own-namespace.sh "$run_dir" "$script" "$@"
+fi
 
 scripts/deps.sh debvm mmdebstrap qemu-system-x86 e2fsprogs fakeroot >/dev/null ||
     fail "debvm and qemu can't be installed"
@@ -184,6 +198,7 @@ if [ "$(cat "$image.ready" 2>/dev/null)" != "$prefix_sum" ]; then
     [ "$(cat "$run_dir/status")" = 0 ] || { cat "$run_dir/log" >&2; fail "the guest could not make its prefix"; }
     echo "$prefix_sum" >"$image.ready"
 fi
+[ "$mode" = run ] || { echo "== the x86 guest's image and prefix are ready"; exit 0; }
 
 # The project's folder with a cache: Wine maps the programs it runs, which
 # 9p without one serves wrong (each x86 test program faulted at its first

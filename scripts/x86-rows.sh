@@ -25,18 +25,20 @@ source "$project/scripts/win-rows.sh"
 source "$project/scripts/xvfb.sh"
 build=$project/build-win32
 echo "== $(uname -m) guest, kernel $(uname -r), $(wine --version)"
+# Each part says when it began, in seconds since the guest's job began.
+part() { echo "== $* (at $SECONDS s)"; }
 
 # The guest ends with its mounts.
 mounts=()
 fault_drives
 
-echo "== core_tests.exe (x86)"
+part "core_tests.exe (x86)"
 gtest_run core_tests.exe "$work/core-out" "$build/tests/core_tests.exe"
 
 # Once whole, at Windows 10's settings, where the folder comes from the
 # item dialog; then at XP's, where it comes from the browse dialog and the
 # button is a plain one.
-echo "== win_ui_tests.exe (x86), on win10"
+part "win_ui_tests.exe (x86), on win10"
 set_system win10
 gtest_run win_ui_tests.exe "$work/ui-out" "$build/tests/win_ui_tests.exe"
 for row in "${systems[@]}"; do
@@ -44,13 +46,14 @@ for row in "${systems[@]}"; do
 done
 set_system
 
-echo "== extract_driver.exe (x86)"
+part "extract_driver.exe (x86)"
 linux=
 [ ! -d "$in/out-linux" ] || linux=$in/out-linux
 driver_rows "$build/tests/extract_driver.exe" "$in/monster.sou" "$work/out" "$linux"
 command_line_row "$build" x86 "$in/monster.sou" "$linux"
 
 # The program's window as a person sees it, at each system's settings.
+part "the window's pictures"
 for version in winxp64 win10; do
     set_system "$version"
     wine "$build/ui/win32/speech-extractor.exe" >/dev/null 2>&1 &
@@ -64,4 +67,4 @@ for version in winxp64 win10; do
     wait "$app" || true
 done
 set_system
-echo "The x86 rows passed in the emulated machine: ok"
+echo "The x86 rows passed in the emulated machine in $SECONDS s: ok"
