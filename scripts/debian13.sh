@@ -80,7 +80,8 @@ archive() {
 }
 mirror=$(archive Debian)
 # The labels come from the Release files apt has fetched.
-[ -n "$mirror" ] || { apt-get update -qq >/dev/null 2>&1 && mirror=$(archive Debian); } || true
+# In turn with the stages' installs (deps.sh takes the same lock).
+[ -n "$mirror" ] || { flock /var/lib/apt/lists apt-get update -qq >/dev/null 2>&1 && mirror=$(archive Debian); } || true
 security=$(archive Debian-Security)
 [ -n "$mirror" ] || fail "apt is set up with no Debian archive"
 
@@ -129,7 +130,8 @@ in_chroot() {
 }
 echo "== Debian 13: the chroot's packages brought up to date"
 # An install cut short (a run stopped) is finished first.
-in_chroot sh -c 'export DEBIAN_FRONTEND=noninteractive; dpkg --configure -a && apt-get update -qq &&
+in_chroot sh -c 'export DEBIAN_FRONTEND=noninteractive; dpkg --configure -a && apt-get -f install -y -qq >/dev/null &&
+    apt-get update -qq &&
     apt-get dist-upgrade -y -qq -o Dpkg::Options::=--force-confold >/dev/null' ||
     fail "the chroot's packages can't be brought up to date"
 

@@ -2,17 +2,20 @@
 # system to download and unpack, a machine to boot once), begun before
 # the stages that need it, beside their builds, and waited for just before
 # the first of them. It runs at a lower priority than the stages, so that
-# it takes what they leave of the processors and the disk.
+# it takes what they leave of the processors.
 #   early_start NAME CMD...   runs CMD in the background, its output kept
-#   early_wait NAME           waits for it, says how long it took and how
-#                             long it was waited for; its output, where it
-#                             failed, and its status
-# Whatever is still running when the caller ends (Ctrl+C or a kill too) is
-# stopped, with its namespace.
+#   early_wait NAME           waits for it; prints the lines of its output
+#                             that name what it does ("== "), how long it
+#                             took and how long it was waited for; where it
+#                             failed, all its output, and its status. A
+#                             NAME never started fails.
+# CMD is a script that ends what it starts with itself (in a namespace of
+# its own). Whatever is still running when the caller ends (Ctrl+C or a
+# kill too) is stopped.
 early_dir=$(mktemp -d)
 declare -A early_pids=() early_started=()
 early_stop() {
-    local name pid
+    local pid
     for pid in "${early_pids[@]}"; do
         kill -TERM "$pid" 2>/dev/null || true
     done
@@ -33,13 +36,14 @@ early_start() {
     local name=$1
     shift
     echo "==== begun early: $*"
-    early_started[$name]=$SECONDS
-    nice -n 10 ionice -c 2 -n 7 "$@" </dev/null >"$early_dir/$name.log" 2>&1 &
+    early_started[$name]=$(date +%s)
+    nice -n 10 "$@" </dev/null >"$early_dir/$name.log" 2>&1 &
     early_pids[$name]=$!
 }
 early_wait() {
-    local name=$1 start=$SECONDS status=0
-    [ -n "${early_pids[$name]:-}" ] || return 0
+    local name=$1 start status=0 took
+    [ -n "${early_pids[$name]:-}" ] || { echo "==== $name was never begun early" >&2; return 1; }
+    start=$(date +%s)
     wait "${early_pids[$name]}" || status=$?
     unset "early_pids[$name]"
     if [ $status -ne 0 ]; then
@@ -47,5 +51,8 @@ early_wait() {
         echo "==== $name, begun early, failed (status $status)"
         return $status
     fi
-    echo "==== $name, begun early, ready after $((SECONDS - early_started[$name])) s, of which waited for: $((SECONDS - start)) s"
+    grep '^== ' "$early_dir/$name.log" || true
+    # It ended with its last output.
+    took=$(($(stat -c %Y "$early_dir/$name.log") - early_started[$name]))
+    echo "==== $name, begun early, took $took s; waited for: $(($(date +%s) - start)) s"
 }

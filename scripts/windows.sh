@@ -14,9 +14,9 @@
 #   - a real OLE drag from another program onto the window.
 # The x86 program runs natively where the kernel runs 32-bit code. Where it
 # doesn't, or with SPEECH_X86_GUEST=1, its rows run in an emulated x86-64
-# machine (x86-guest.sh, x86-rows.sh), beside the x64 rows: its tests, the
-# window on XP and 10 through the real dialogs, the error box, the driver
-# against the Linux driver. SPEECH_X86_GUEST=never (the Debian 13 chroot's stage, after the
+# machine (x86-guest.sh, x86-rows.sh): its tests, the window on XP and 10
+# through the real dialogs, the error box, the driver against the Linux
+# driver. SPEECH_X86_GUEST=never (the Debian 13 chroot's stage, after the
 # host's stage ran them) runs no guest: there the x86 rows run natively or
 # not at all, which it says.
 set -euo pipefail
@@ -69,34 +69,10 @@ cleanup() {
     wineserver -k 2>/dev/null || true
     for m in "${mounts[@]}"; do umount -l "$m" 2>/dev/null || true; done
     rm -f "$WINEPREFIX/dosdevices/t:" "$WINEPREFIX/dosdevices/r:" "$WINEPREFIX/dosdevices/s:"
-    [ -z "${guest_pid:-}" ] || { kill "$guest_pid" 2>/dev/null; wait "$guest_pid" 2>/dev/null; } || true
     rm -rf "$work"
     kill "${wine_xvfb:-}" 2>/dev/null || true
 }
 trap cleanup EXIT
-
-wine build-win64/tests/make_sample_sou.exe "$(winpath "$work/monster.sou")"
-if [ -x build/tests/extract_driver ]; then
-    mkdir "$work/out-linux"
-    build/tests/extract_driver "$work/monster.sou" "$work/out-linux" | diff -u <(printf '%s\n' "$expected_lines") -
-fi
-
-if [ "$x86_in_guest" = yes ]; then
-    # The x86 rows in the guest, beside the x64 rows here, at a lower
-    # priority: the emulated machine takes what the x64 rows leave of the
-    # processors, which wait on windows most of their time. What the guest
-    # compares its runs with, and where it leaves its screenshots: a folder
-    # of ours inside the project, which the guest sees read-only but for
-    # this one.
-    guest="$work/guest"
-    mkdir -p "$guest/in" "$guest/out"
-    cp "$work/monster.sou" "$guest/in/"
-    [ ! -d "$work/out-linux" ] || cp -r "$work/out-linux" "$guest/in/"
-    echo "== the x86 rows begun in the guest"
-    nice -n 10 scripts/x86-guest.sh "$guest" scripts/x86-rows.sh /mnt/run/in /mnt/run/out \
-        </dev/null >"$work/guest.log" 2>&1 &
-    guest_pid=$! guest_start=$SECONDS
-fi
 
 fault_drives
 
@@ -123,6 +99,12 @@ echo "== the window at 144 DPI"
     done
     wineserver -k || true
 )
+
+wine build-win64/tests/make_sample_sou.exe "$(winpath "$work/monster.sou")"
+if [ -x build/tests/extract_driver ]; then
+    mkdir "$work/out-linux"
+    build/tests/extract_driver "$work/monster.sou" "$work/out-linux" | diff -u <(printf '%s\n' "$expected_lines") -
+fi
 
 for arch in "${arches[@]}"; do
     echo "== extract_driver.exe ($arch) under Wine"
@@ -367,12 +349,14 @@ for arch in "${arches[@]}"; do
 done
 
 if [ "$x86_in_guest" = yes ]; then
-    echo "== the x86 rows in the guest, begun $((SECONDS - guest_start)) s ago"
-    status=0
-    wait "$guest_pid" || status=$?
-    guest_pid=
-    cat "$work/guest.log"
-    [ $status -eq 0 ] || exit $status
+    # What the guest compares its runs with, and where it leaves its
+    # screenshots: a folder of ours inside the project, which the guest sees
+    # read-only but for this one.
+    guest="$work/guest"
+    mkdir -p "$guest/in" "$guest/out"
+    cp "$work/monster.sou" "$guest/in/"
+    [ ! -d "$work/out-linux" ] || cp -r "$work/out-linux" "$guest/in/"
+    scripts/x86-guest.sh "$guest" scripts/x86-rows.sh /mnt/run/in /mnt/run/out
     # SPEECH_X86_SHOTS=DIR: the guest's screenshots of the x86 window, as
     # DIR/x86-window-winxp64.png and x86-window-win10.png.
     if [ -n "${SPEECH_X86_SHOTS:-}" ]; then

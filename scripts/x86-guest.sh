@@ -154,9 +154,11 @@ if [ ! -f "$image" ] || [ "$(cat "$image.recipe")" != "$recipe_sum" ]; then
     mirror=$(archive Debian)
     [ -n "$mirror" ] || fail "apt is set up with no Debian archive"
     rm -f "$image" "$image.recipe" "$image.ready"
+    start=$SECONDS
     make_image "$mirror"
     mv "$image.new" "$image"
     echo "$recipe_sum" >"$image.recipe"
+    echo "== the image made in $((SECONDS - start)) s"
 fi
 
 # boot JOB [SNAPSHOT]: boots the guest to run the shell text JOB, with

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Work begun early (early.sh) ends with the script that began it, however
 # that ends: by itself without waiting for it, by Ctrl+C (SIGINT to its
-# process group) or by a kill (SIGTERM), and a job that holds SIGTERM off
-# too. early_wait gives a job's status, and its output where it failed.
+# process group, which reaches the job too) or by a kill (SIGTERM), and a
+# job that holds SIGTERM off too. early_wait gives a job's status, and its
+# output where it failed; a wait for a job never begun fails.
 # A job's processes are told by its PID namespace, never by name.
 #   check_early.sh PATH-TO-early.sh PATH-TO-own-namespace.sh
 set -u
@@ -48,6 +49,9 @@ wait)
     status=0
     early_wait bad || status=$?
     echo "bad: $status"
+    status=0
+    early_wait never || status=$?
+    echo "never: $status"
     ;;
 *)
     early_start job bash "$(dirname "$0")/job.sh" "$2" "$3"
@@ -63,7 +67,8 @@ esac
 SCRIPT
 
 out=$(timeout 20 bash "$work/ci.sh" wait 2>&1)
-grep -q '^==== good, begun early, ready after' <<<"$out" || fail "early_wait said nothing of a job that passed: $out"
+grep -q '^==== good, begun early, took' <<<"$out" || fail "early_wait said nothing of a job that passed: $out"
+grep -q '^never: 1$' <<<"$out" || fail "a wait for a job never begun did not fail: $out"
 grep -q '^the cause$' <<<"$out" && grep -q '^bad: 3$' <<<"$out" ||
     fail "early_wait gave no status 3 or no output of the job that failed: $out"
 
@@ -84,9 +89,11 @@ while read -r how job; do
     # The caller waits up to 10 s for a job that holds SIGTERM off.
     for _ in $(seq 150); do [ -z "$(members "$ns")" ] && break; sleep 0.1; done
     left=$(members "$ns" | tr '\n' ' ')
-    [ -z "$left" ] || { fail "$how, $job: the job's processes $left are left after 15 s"; continue; }
+    [ -z "$left" ] || { fail "$how, $job: the job's processes $left are left after 15 s"; kill -KILL -- "-$pid" 2>/dev/null; continue; }
     wait "$pid" 2>/dev/null
     echo "$how, $job job: the job ended with its caller"
+    # The caller's own sleep, which a kill leaves behind it.
+    kill -KILL -- "-$pid" 2>/dev/null
 done <<'ROWS'
 exit plain
 int plain
