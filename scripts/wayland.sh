@@ -757,6 +757,28 @@ main_subsurfaces() {
         }'
 }
 
+# The main window shows no surface but its own, as KWin's trace has it
+# from line $1 on (main_subsurfaces).
+main_shows_itself() {
+    local count
+    count=$(main_subsurfaces "$1")
+    case $count in
+    0) ;;
+    clients\ *)
+        echo "KWin's trace from the program's start shows ${count#clients } clients connecting, not the" \
+            "program alone: their ids would be taken for one another's; their first requests:" >&2
+        cat "$work/connections" >&2 2>/dev/null
+        return 1 ;;
+    untitled)
+        echo "no toplevel titled '$main_title' found in KWin's trace from the program's start" >&2
+        return 1 ;;
+    *)
+        echo "the main window shows $count surfaces but its own: its controls became windows" >&2
+        sort "$work/subsurfaces" >&2
+        return 1 ;;
+    esac
+}
+
 # KWin 6 nested in a headless sway: without a GPU its own virtual back end
 # draws with QPainter, which takes no screenshot; sway's, which grim reads,
 # shows KWin's output. KWin's output has as many pixels as sway gives its
@@ -764,7 +786,7 @@ main_subsurfaces() {
 # unused) as its surface's scale on sway: at 2 on sway's 2, each pixel of
 # KWin's is one of sway's, and KWin's logical pixels are sway's.
 plasma_row() {
-    local scale=2 line app app_id desktop_file x y width height kwin_pid from count
+    local scale=2 line app app_id desktop_file x y width height kwin_pid from
     echo "== KDE Plasma: KWin $(kwin_wayland --version 2>/dev/null | awk '{ print $NF }') nested in sway, scale $scale"
     write_kdeglobals
     start_sway "$scale" 4000x3000
@@ -789,22 +811,7 @@ plasma_row() {
         { echo "other windows than the main one are left, or none:" >&2; echo "$line" >&2; return 1; }
     # Its controls never become native windows (subsurfaces), as KWin's
     # trace of the program's requests has it.
-    count=$(main_subsurfaces "$from")
-    case $count in
-    0) ;;
-    clients\ *)
-        echo "KWin's trace from the program's start shows ${count#clients } clients connecting, not the" \
-            "program alone: their ids would be taken for one another's; their first requests:" >&2
-        cat "$work/connections" >&2 2>/dev/null
-        return 1 ;;
-    untitled)
-        echo "no toplevel titled '$main_title' found in KWin's trace from the program's start" >&2
-        return 1 ;;
-    *)
-        echo "the main window shows $count surfaces but its own: its controls became windows" >&2
-        sort "$work/subsurfaces" >&2
-        return 1 ;;
-    esac
+    main_shows_itself "$from"
     echo "the run wrote the driver's $(ls "$user/out-plasma" | wc -l) files, and left the window alone, one surface"
     client grim - >"$work/shot.png"
     check_artwork "$work/shot.png" plasma "$x" "$y" "$scale"
