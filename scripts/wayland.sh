@@ -792,7 +792,7 @@ plasma_row() {
     start_sway "$scale" 4000x3000
     start_kwin "$scale"
 
-    # KWin's trace from here on is the program's connection's.
+    # KWin's trace from here on must be the program's connection's alone.
     from=$(($(wc -l <"$work/kwin.log") + 1))
     start_in_plasma
     line=$(await_kwin_window "$main_title") || { cat "$work/app.log" >&2; return 1; }
