@@ -703,36 +703,49 @@ plasma_caption() {
 }
 
 # How many surfaces the main window shows but its own, from KWin's trace of
-# its clients' requests (from line $1 of $work/kwin.log on, the program's
-# connection alone): the main window's surface is the one whose toplevel
-# is titled as it is; a subsurface of it, or of one of those, counts while
-# it, its surface and its parent are there (Qt makes them before it names
-# the window, the innermost first). Their lines, where there are any, go
-# into $work/subsurfaces; "none" where no toplevel has that title.
+# its clients' requests from line $1 of $work/kwin.log on, where the
+# program connects. Object ids are a connection's own and the trace names
+# no client, so it must hold the program's connection alone: a connection's
+# first request makes its first id, 2 (Qt's makes wl_registry 2 with
+# wl_display 1's get_registry and keeps it while connected), and a second
+# such line is a second client, whose ids would be taken for the
+# program's. libwayland 1.23 writes ids as "wl_surface#4", 1.21 (Debian
+# 12) as "wl_surface@4". The main window's surface is the one whose
+# toplevel is titled as it is; a subsurface of it, or of one of those,
+# counts while it, its surface and its parent are there (Qt makes them
+# before it names the window, the innermost first). Prints the count, and
+# puts their lines, where there are any, into $work/subsurfaces; or prints
+# "clients N" (and their first lines into $work/connections) where N
+# clients connected, or "untitled" where no toplevel has the window's
+# title.
 main_subsurfaces() {
-    tail -n +"$1" "$work/kwin.log" | awk -v title="$main_title" -v out="$work/subsurfaces" '
-        function id(s) { sub(/^[^#]*#/, "", s); sub(/[^0-9].*$/, "", s); return s }
+    tail -n +"$1" "$work/kwin.log" | awk -v title="$main_title" -v out="$work/subsurfaces" \
+        -v connections="$work/connections" '
+        function id(s) { sub(/^[^#@]*[#@]/, "", s); sub(/[^0-9].*$/, "", s); return s }
         # A request: [time] interface#id.request(arguments); an event has
         # "->" before it.
         /^\[[ 0-9.]*\] / {
             req = $0; sub(/^\[[ 0-9.]*\] */, "", req)
-            if (req !~ /^[a-z_0-9]+#[0-9]+\.[a-z_0-9]+\(/) next
+            if (req !~ /^[a-z_0-9]+[#@][0-9]+\.[a-z_0-9]+\(/) next
             args = req; sub(/^[^(]*\(/, "", args); sub(/\)[^)]*$/, "", args)
             sub(/\(.*/, "", req)
             split(args, a, /, /)
-            if (req ~ /^xdg_wm_base#[0-9]+\.get_xdg_surface$/) surface_of[id(a[1])] = id(a[2])
-            else if (req ~ /^xdg_surface#[0-9]+\.get_toplevel$/) toplevel[id(a[1])] = surface_of[id(req)]
-            else if (req ~ /^xdg_toplevel#[0-9]+\.set_title$/ && args == "\"" title "\"") main = toplevel[id(req)]
-            else if (req ~ /^wl_subcompositor#[0-9]+\.get_subsurface$/) {
+            if (req ~ /^wl_display[#@]1\.(get_registry|sync)$/ && a[1] ~ /^new id [a-z_0-9]+[#@]2$/) {
+                clients++; print > connections
+            } else if (req ~ /^xdg_wm_base[#@][0-9]+\.get_xdg_surface$/) surface_of[id(a[1])] = id(a[2])
+            else if (req ~ /^xdg_surface[#@][0-9]+\.get_toplevel$/) toplevel[id(a[1])] = surface_of[id(req)]
+            else if (req ~ /^xdg_toplevel[#@][0-9]+\.set_title$/ && args == "\"" title "\"") main = toplevel[id(req)]
+            else if (req ~ /^wl_subcompositor[#@][0-9]+\.get_subsurface$/) {
                 s = id(a[1]); child[s] = id(a[2]); parent[s] = id(a[3]); line[s] = $0
-            } else if (req ~ /^wl_subsurface#[0-9]+\.destroy$/) delete child[id(req)]
-            else if (req ~ /^wl_surface#[0-9]+\.destroy$/) {
+            } else if (req ~ /^wl_subsurface[#@][0-9]+\.destroy$/) delete child[id(req)]
+            else if (req ~ /^wl_surface[#@][0-9]+\.destroy$/) {
                 gone = id(req)
                 for (s in child) if (child[s] == gone || parent[s] == gone) delete child[s]
             }
         }
         END {
-            if (main == "") { print "none"; exit }
+            if (clients != 1) { print "clients " clients + 0; exit }
+            if (main == "") { print "untitled"; exit }
             inside[main] = 1
             do {
                 grew = 0
@@ -744,6 +757,28 @@ main_subsurfaces() {
         }'
 }
 
+# The main window shows no surface but its own, as KWin's trace has it
+# from line $1 on (main_subsurfaces).
+main_shows_itself() {
+    local count
+    count=$(main_subsurfaces "$1")
+    case $count in
+    0) ;;
+    clients\ *)
+        echo "KWin's trace from the program's start shows ${count#clients } clients connecting, not the" \
+            "program alone: their ids would be taken for one another's; their first requests:" >&2
+        cat "$work/connections" >&2 2>/dev/null
+        return 1 ;;
+    untitled)
+        echo "no toplevel titled '$main_title' found in KWin's trace from the program's start" >&2
+        return 1 ;;
+    *)
+        echo "the main window shows $count surfaces but its own: its controls became windows" >&2
+        sort "$work/subsurfaces" >&2
+        return 1 ;;
+    esac
+}
+
 # KWin 6 nested in a headless sway: without a GPU its own virtual back end
 # draws with QPainter, which takes no screenshot; sway's, which grim reads,
 # shows KWin's output. KWin's output has as many pixels as sway gives its
@@ -751,13 +786,13 @@ main_subsurfaces() {
 # unused) as its surface's scale on sway: at 2 on sway's 2, each pixel of
 # KWin's is one of sway's, and KWin's logical pixels are sway's.
 plasma_row() {
-    local scale=2 line app app_id desktop_file x y width height kwin_pid from count
+    local scale=2 line app app_id desktop_file x y width height kwin_pid from
     echo "== KDE Plasma: KWin $(kwin_wayland --version 2>/dev/null | awk '{ print $NF }') nested in sway, scale $scale"
     write_kdeglobals
     start_sway "$scale" 4000x3000
     start_kwin "$scale"
 
-    # KWin's trace from here on is the program's connection's.
+    # KWin's trace from here on must be the program's connection's alone.
     from=$(($(wc -l <"$work/kwin.log") + 1))
     start_in_plasma
     line=$(await_kwin_window "$main_title") || { cat "$work/app.log" >&2; return 1; }
@@ -776,12 +811,7 @@ plasma_row() {
         { echo "other windows than the main one are left, or none:" >&2; echo "$line" >&2; return 1; }
     # Its controls never become native windows (subsurfaces), as KWin's
     # trace of the program's requests has it.
-    count=$(main_subsurfaces "$from")
-    [ "$count" = 0 ] || {
-        echo "the main window shows $count surfaces but its own: its controls became windows" >&2
-        [ "$count" = none ] || sort "$work/subsurfaces" >&2
-        return 1
-    }
+    main_shows_itself "$from"
     echo "the run wrote the driver's $(ls "$user/out-plasma" | wc -l) files, and left the window alone, one surface"
     client grim - >"$work/shot.png"
     check_artwork "$work/shot.png" plasma "$x" "$y" "$scale"
@@ -830,8 +860,16 @@ plasma_row() {
     write_kdeglobals "Noto Sans,14"
     start_kwin "$scale" >/dev/null
     start_in_plasma
-    await_kwin_window "$main_title" >/dev/null
+    line=$(await_kwin_window "$main_title") || return 1
     plasma_caption "Noto Sans 14pt"
+    # No wider than it needs: Breeze showed this caption whole at 14 points
+    # from 464 pixels on (measured, the window narrowed a pixel at a time),
+    # and the window may take 40 more, for Qt's and KWin's measures of the
+    # caption and the room kept clear of the buttons.
+    width=$(cut -f9 <<<"$line")
+    echo "the window at the title bar's 14 points: $width logical pixels wide (Breeze needs 464)"
+    [ "$width" -le $((464 + 40)) ] ||
+        { echo "the window is $width pixels wide at 14 points, more than Breeze's 464 and 40 to spare" >&2; return 1; }
     stop "$app" "$kwin_pid"
     stop_sway
 }

@@ -37,14 +37,16 @@ constexpr int Clearance = 6;
 // KWin's Breeze (Plasma's own title bar, which KWin draws on Wayland) puts
 // the caption between its buttons and elides its middle where it has no
 // room. The room it needs beside the caption grows with the title bar's
-// font, in steps (its buttons' size follows the font): measured under
-// KWin 6.3 at scale 2 with Breeze's default buttons (the window's menu on
-// the left; minimize, maximize and close on the right), the narrowest
-// client area that shows the caption whole, less the caption's advance in
-// that font, is from 5.3 to 6.45 times the font's height at every size
-// tried from 8 to 24 points (Noto Sans: 92 pixels at 8, 109 at 10, 108 at
-// 11, 139 at 12, 155 at 14, 184 at 16, 201 at 18, 231 at 20, 276 at 24).
-// The window takes 6.5 of them.
+// font, in steps (its buttons' size follows the font): measured in a
+// Plasma 6.3 session (KWin 6.3) on Wayland at scale 2, with Breeze's
+// default buttons only (the window's menu on the left; minimize, maximize
+// and close on the right), the narrowest client area that shows the
+// caption whole, less the caption's advance in that font, is from 5.3 to
+// 6.45 times the font's height at every size tried from 8 to 24 points
+// (Noto Sans: 92 pixels at 8, 109 at 10, 108 at 11, 139 at 12, 155 at 14,
+// 184 at 16, 201 at 18, 231 at 20, 276 at 24). The window takes 6.5 of
+// them, which leaves as little as 2 pixels (at 16 points), and Clearance
+// on each side of the centred caption on top, as for Qt's decorations.
 constexpr double BreezeRoom = 6.5;
 
 bool OnDesktop(const char* Name)
@@ -53,6 +55,16 @@ bool OnDesktop(const char* Name)
         if (Desktop.compare(Name, Qt::CaseInsensitive) == 0)
             return true;
     return false;
+}
+
+// A Plasma 6 session, as it tells its programs: the one the Breeze rule was
+// measured in. There KDE's platform theme gives Qt the title bar's font
+// from the desktop's settings; Plasma 5's has none for Qt 6.
+bool InPlasma6Session()
+{
+    bool Number = false;
+    const int Version = qEnvironmentVariableIntValue("KDE_SESSION_VERSION", &Number);
+    return OnDesktop("KDE") && Number && Version >= 6;
 }
 
 bool AdwaitaInstalled()
@@ -84,11 +96,12 @@ int QtDecorationWidthNeeded(const QWindow& Window)
 }
 
 // The room Breeze needs, in the title bar's font as KDE's platform theme
-// gives it from the desktop's settings, which KWin's own Qt takes too.
+// gives it from the desktop's settings ([WM] activeFont), which KWin's own
+// Qt takes too.
 int BreezeWidthNeeded(const QWindow& Window)
 {
     const QFontMetricsF Metrics(QFontDatabase::systemFont(QFontDatabase::TitleFont));
-    return qCeil(Metrics.horizontalAdvance(Window.title()) + BreezeRoom * Metrics.height());
+    return qCeil(Metrics.horizontalAdvance(Window.title()) + BreezeRoom * Metrics.height()) + 2 * Clearance;
 }
 
 } // namespace
@@ -98,13 +111,14 @@ int TitleBarWidthNeeded(const QWindow& Window)
     if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
         return 0;
     // Where the desktop draws the title bar, Qt gives the window no frame
-    // of its own on Wayland: under KWin, Breeze's; elsewhere (sway) none
-    // that shows a caption.
+    // of its own on Wayland: in a Plasma 6 session, Breeze's; elsewhere
+    // (sway; Plasma 5, whose title bar font Qt 6 is not told) none whose
+    // room is known.
     const QMargins Frame = Window.frameMargins();
     int Needed = 0;
     if (Frame.top() > 0)
         Needed = QtDecorationWidthNeeded(Window);
-    else if (OnDesktop("KDE"))
+    else if (InPlasma6Session())
         Needed = BreezeWidthNeeded(Window);
     else
         return 0;

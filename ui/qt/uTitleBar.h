@@ -6,8 +6,11 @@
 // them to the program, and Qt draws one with a decoration of its own, which
 // never widens the window for its caption: it cuts it off, or draws a
 // button over it. KWin draws its own (Breeze), and elides the caption's
-// middle where the window is too narrow for it in the title bar's font.
-// Elsewhere (X11, sway) the title bar needs nothing of the window.
+// middle where the window is too narrow for it in the title bar's font:
+// the rule for it covers a Plasma 6 session on Wayland, where it was
+// measured. On X11 the window manager's title bar is left as it is (KWin's
+// Breeze elides there too, but its room was not measured there); sway
+// shows no caption.
 
 class QWindow;
 
