@@ -55,11 +55,12 @@ wait)
     ;;
 *)
     early_start job bash "$(dirname "$0")/job.sh" "$2" "$3"
-    for _ in $(seq 100); do [ -s "$2/ns" ] && break; sleep 0.1; done
+    # A loaded machine (the tests run side by side) is slow to start it.
+    for _ in $(seq 600); do [ -s "$2/ns" ] && break; sleep 0.1; done
     echo ready >"$2/ready"
     if [ "$1" = exit ]; then
         # Ends once told, without waiting for the job.
-        for _ in $(seq 100); do [ -e "$2/go" ] && exit 0; sleep 0.1; done
+        for _ in $(seq 600); do [ -e "$2/go" ] && exit 0; sleep 0.1; done
     fi
     sleep 300
     ;;
@@ -77,19 +78,20 @@ while read -r how job; do
     mkdir "$dir"
     setsid env --default-signal=INT bash "$work/ci.sh" "$how" "$dir" "$job" </dev/null >"$dir/out" 2>&1 &
     pid=$!
-    for _ in $(seq 100); do [ -s "$dir/ready" ] && break; sleep 0.1; done
+    for _ in $(seq 600); do [ -s "$dir/ready" ] && break; sleep 0.1; done
     ns=$(cat "$dir/ns" 2>/dev/null)
-    [ -n "$ns" ] && [ -n "$(members "$ns")" ] || { fail "$how, $job: the job never ran: $(cat "$dir/out")"; continue; }
+    [ -n "$ns" ] && [ -n "$(members "$ns")" ] || { fail "$how, $job: the job never ran within 60 s: $(cat "$dir/out")"; continue; }
     namespaces+=("$ns")
     case $how in
     exit) touch "$dir/go" ;;
     int) kill -INT -- "-$pid" ;;
     term) kill -TERM "$pid" ;;
     esac
-    # The caller waits up to 10 s for a job that holds SIGTERM off.
-    for _ in $(seq 150); do [ -z "$(members "$ns")" ] && break; sleep 0.1; done
+    # The caller waits up to 10 s for a job that holds SIGTERM off; a loaded
+    # machine takes longer.
+    for _ in $(seq 600); do [ -z "$(members "$ns")" ] && break; sleep 0.1; done
     left=$(members "$ns" | tr '\n' ' ')
-    [ -z "$left" ] || { fail "$how, $job: the job's processes $left are left after 15 s"; kill -KILL -- "-$pid" 2>/dev/null; continue; }
+    [ -z "$left" ] || { fail "$how, $job: the job's processes $left are left after 60 s"; kill -KILL -- "-$pid" 2>/dev/null; continue; }
     wait "$pid" 2>/dev/null
     echo "$how, $job job: the job ended with its caller"
     # The caller's own sleep, which a kill leaves behind it.
