@@ -13,12 +13,7 @@ EARLY_SH=$(realpath -- "$1")
 OWN_NAMESPACE_SH=$(realpath -- "$2")
 work=$(mktemp -d)
 namespaces=()
-members() {
-    stat -L -c '%i %n' /proc/[0-9]*/ns/pid 2>/dev/null |
-        while read -r inode path; do
-            [ "$inode" != "$1" ] || { path=${path#/proc/}; echo "${path%%/*}"; }
-        done
-}
+source "$(dirname "${BASH_SOURCE[0]}")/pid_namespaces.sh"
 cleanup() {
     local ns
     for ns in "${namespaces[@]}"; do members "$ns" | xargs -r kill -KILL 2>/dev/null; done

@@ -42,15 +42,7 @@ esac
 SCRIPT
 export OWN_NAMESPACE_SH=$own
 
-# A process's PID namespace, or nothing once it has ended (a zombie has none).
-namespace_of() { stat -L -c %i "/proc/$1/ns/pid" 2>/dev/null; }
-# The processes of a PID namespace.
-members() {
-    stat -L -c '%i %n' /proc/[0-9]*/ns/pid 2>/dev/null |
-        while read -r inode path; do
-            [ "$inode" != "$1" ] || { path=${path#/proc/}; echo "${path%%/*}"; }
-        done
-}
+source "$(dirname "${BASH_SOURCE[0]}")/pid_namespaces.sh"
 descendants() {
     local kid kids=()
     { read -r -a kids <"/proc/$1/task/$1/children"; } 2>/dev/null
