@@ -88,6 +88,9 @@ while read -r how job; do
     left=$(members "$ns" | tr '\n' ' ')
     [ -z "$left" ] || { fail "$how, $job: the job's processes $left are left after 60 s"; kill -KILL -- "-$pid" 2>/dev/null; continue; }
     wait "$pid" 2>/dev/null
+    # Ended: the cleanup leaves its number alone, which a namespace of
+    # another test's may take next.
+    unset 'namespaces[-1]'
     echo "$how, $job job: the job ended with its caller"
     # The caller's own sleep, which a kill leaves behind it.
     kill -KILL -- "-$pid" 2>/dev/null

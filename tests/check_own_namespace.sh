@@ -103,8 +103,12 @@ while read -r signal to exit_trap; do
         fail "SIG$signal to its $to left, after 10 s, processes $remaining(of $(echo "${before[@]}"))"
         continue
     fi
+    # Ended: the cleanup leaves its number alone, which a namespace of
+    # another test's may take next.
+    unset 'namespaces[-1]'
     status=0
     wait "$pid" || status=$?
+    unset 'started[-1]'
     if [ "$exit_trap" = yes ] && [ ! -s "$dir/exit-trap" ]; then
         fail "SIG$signal to its $to ended it (status $status) without its EXIT trap"
         continue
