@@ -86,7 +86,15 @@ while read -r how job; do
     # machine takes longer.
     for _ in $(seq 600); do [ -z "$(members "$ns")" ] && break; sleep 0.1; done
     left=$(members "$ns" | tr '\n' ' ')
-    [ -z "$left" ] || { fail "$how, $job: the job's processes $left are left after 60 s"; kill -KILL -- "-$pid" 2>/dev/null; continue; }
+    if [ -n "$left" ]; then
+        fail "$how, $job: the job's processes $left are left after 60 s"
+        # Killed now, while their namespace holds its number: once it is
+        # freed, another namespace may take it.
+        members "$ns" | xargs -r kill -KILL 2>/dev/null
+        kill -KILL -- "-$pid" 2>/dev/null
+        unset 'namespaces[-1]'
+        continue
+    fi
     wait "$pid" 2>/dev/null
     # Ended: the cleanup leaves its number alone, which a namespace of
     # another test's may take next.
