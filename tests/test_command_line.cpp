@@ -531,4 +531,35 @@ TEST(CommandLine, TakesAndPrintsNamesInAnyScript)
     EXPECT_EQ(Run.Err, Boxed("Cannot open file \"" + U8(In) + "\". " + MissingFileReason()));
 }
 
+#ifdef _WIN32
+// A resource's bytes, or nothing when Module has none of that name.
+std::vector<char> ResourceBytes(HMODULE Module, LPCWSTR Type, LPCWSTR Name)
+{
+    const HRSRC Found = FindResourceW(Module, Name, Type);
+    if (Found == nullptr)
+        return {};
+    const char* Data = static_cast<const char*>(LockResource(LoadResource(Module, Found)));
+    return std::vector<char>(Data, Data + SizeofResource(Module, Found));
+}
+
+TEST(CommandLine, CarriesTheWindowsManifestAndVersionRecord)
+{
+    // The tests carry the window's resources, whose values their own test
+    // reads; the command line's must be the same bytes.
+    const HMODULE Window = GetModuleHandleW(nullptr);
+    const HMODULE Console = LoadLibraryExW(CommandLine.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(Console, nullptr);
+    const std::vector<char> Manifest = ResourceBytes(Console, MAKEINTRESOURCEW(24), MAKEINTRESOURCEW(1));
+    const std::vector<char> Version = ResourceBytes(Console, MAKEINTRESOURCEW(16), MAKEINTRESOURCEW(1));
+    FreeLibrary(Console);
+    EXPECT_FALSE(Manifest.empty());
+    EXPECT_EQ(Manifest, ResourceBytes(Window, MAKEINTRESOURCEW(24), MAKEINTRESOURCEW(1)));
+    EXPECT_FALSE(Version.empty());
+    EXPECT_EQ(Version, ResourceBytes(Window, MAKEINTRESOURCEW(16), MAKEINTRESOURCEW(1)));
+    // And the system reads its version from the file.
+    DWORD Ignored = 0;
+    EXPECT_GT(GetFileVersionInfoSizeW(CommandLine.c_str(), &Ignored), 0u);
+}
+#endif
+
 } // namespace
