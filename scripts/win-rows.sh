@@ -119,9 +119,10 @@ driver_rows() {
 # into a folder named in several scripts that it makes, its lines in UTF-8
 # with CRLF through a pipe and the 12 files (LINUX_OUT's, byte for byte,
 # when given), status 0; a file that is no speech file, status 1; a missing
-# speech file named in several scripts, the error box's words on standard
-# error, status 1; no arguments, status 2; and on a console of its own its
-# lines, and that error as the console's own text. Works in $work.
+# speech file named in several scripts, "speech-extract: " and the error
+# box's words on standard error, status 1; no arguments, status 2; and on
+# a console of its own its lines, and that error as the console's own
+# text. Works in $work.
 command_line_row() {
     local build=$1 arch=$2 sample=$3 linux=${4:-} status
     local cli="$build/ui/cli/speech-extract.exe" scripts='ü € 日本 Ж 𝒜' dir="$work/cli-$arch"
@@ -149,7 +150,7 @@ command_line_row() {
     wine "$cli" "$missing" "$(winpath "$dir/none")" >/dev/null 2>"$dir/err" || status=$?
     local said
     said=$(tr -d '\r' <"$dir/err")
-    [ $status -eq 1 ] && [[ $said == "Cannot open file \"$missing\". "?*. ]] && [ "$(wc -l <"$dir/err")" -eq 1 ] &&
+    [ $status -eq 1 ] && [[ $said == "speech-extract: Cannot open file \"$missing\". "?*. ]] && [ "$(wc -l <"$dir/err")" -eq 1 ] &&
         [ ! -e "$dir/none" ] || { echo "a missing speech file: status $status, $said"; return 1; }
     status=0
     wine "$cli" >/dev/null 2>"$dir/err" || status=$?
@@ -166,7 +167,7 @@ command_line_row() {
     status=0
     wine "$build/tests/read_console.exe" "$(winpath "$cli")" "$missing" "$(winpath "$dir/none")" \
         >"$dir/console" 2>/dev/null || status=$?
-    [ $status -eq 1 ] && [[ $said == "Cannot open file \"$missing\". "* ]] && diff -u <(printf '%s\n' "$said") "$dir/console" ||
+    [ $status -eq 1 ] && [[ $said == "speech-extract: Cannot open file \"$missing\". "* ]] && diff -u <(printf '%s\n' "$said") "$dir/console" ||
         { echo "a missing speech file on a console: status $status"; return 1; }
     echo "on a console its lines, and a name in several scripts as the console's text: ok"
 }

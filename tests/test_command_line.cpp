@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "CommandArgCases.h"
 #include "TSouBuilder.h"
 #include "TTempDir.h"
 #include "uOsFile.h"
@@ -47,6 +48,10 @@ const fs::path CommandLine = SPEECH_EXTRACT_PATH;
 const fs::path Driver = EXTRACT_DRIVER_PATH;
 #endif
 
+// How a run's standard output is lost: writes the system refuses (a full
+// disk on Linux), no standard output at all, a reader that goes away.
+enum class TLost { Nothing, Refused, Closed, GoneReader };
+
 struct TRun {
     int Status;
     std::string Out;
@@ -58,8 +63,32 @@ struct TRun {
 std::string U8(const fs::path& Path) { return StringToUtf8(ToString(Path)); }
 fs::path Named(const std::string& Utf8) { return fs::path(Utf8ToString(Utf8)); }
 
-// The error box's words for Text: a full stop after a character above it.
-std::string Boxed(const std::string& Text) { return !Text.empty() && Text.back() > '.' ? Text + "." : Text; }
+// What the program says on standard error for an error whose text is Text:
+// its name, then the error box's words (a full stop after a character
+// above it).
+std::string Boxed(const std::string& Text)
+{
+    return "speech-extract: " + (!Text.empty() && Text.back() > '.' ? Text + "." : Text) + "\n";
+}
+
+// What it says when the walk over monster.sou stopped at the line Line.
+std::string Stopped(const std::string& Line)
+{
+    return "speech-extract: monster.sou: the walk stopped early: " + Line + "\n";
+}
+
+// What it says when standard output, lost as Lost, took no more lines.
+std::string LostOutput(TLost Lost)
+{
+#ifdef _WIN32
+    const DWORD Codes[] = {ERROR_SUCCESS, ERROR_ACCESS_DENIED, ERROR_INVALID_HANDLE, ERROR_NO_DATA};
+    const std::string Reason = StringToUtf8(OsFile::ErrorText(Codes[static_cast<int>(Lost)]));
+#else
+    const char* Reasons[] = {"", "No space left on device", "Bad file descriptor", "Broken pipe"};
+    const std::string Reason = Reasons[static_cast<int>(Lost)];
+#endif
+    return "speech-extract: write error: " + Reason + "\n";
+}
 
 // The system's words for a file that is open to the run itself.
 std::string BusyReason()
@@ -123,11 +152,33 @@ std::wstring Quoted(const std::wstring& Arg)
     return Line + L"\"";
 }
 
+// A handle to write to that takes no write; none; a pipe whose reader has
+// gone before the program starts.
+HANDLE LostOutput(TLost Lost, const fs::path& OutFile, SECURITY_ATTRIBUTES& Inherit)
+{
+    switch (Lost) {
+    case TLost::Nothing:
+        break;
+    case TLost::Refused:
+        return CreateFileW(OutFile.c_str(), GENERIC_READ, FILE_SHARE_READ, &Inherit, CREATE_ALWAYS, 0, nullptr);
+    case TLost::Closed:
+        return nullptr;
+    case TLost::GoneReader: {
+        HANDLE Read = nullptr, Write = nullptr;
+        if (!CreatePipe(&Read, &Write, &Inherit, 0))
+            return nullptr;
+        CloseHandle(Read);
+        return Write;
+    }
+    }
+    return CreateFileW(OutFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &Inherit, CREATE_ALWAYS, 0, nullptr);
+}
+
 int Start(const fs::path& Program, const std::vector<std::string>& Args, const fs::path& Dir, const fs::path& OutFile,
-          const fs::path& ErrFile)
+          const fs::path& ErrFile, TLost Lost = TLost::Nothing)
 {
     SECURITY_ATTRIBUTES Inherit{sizeof(Inherit), nullptr, TRUE};
-    const THandle Out(CreateFileW(OutFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &Inherit, CREATE_ALWAYS, 0, nullptr));
+    const THandle Out(LostOutput(Lost, OutFile, Inherit));
     const THandle Err(CreateFileW(ErrFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &Inherit, CREATE_ALWAYS, 0, nullptr));
     STARTUPINFOW Start{};
     Start.cb = sizeof(Start);
@@ -179,10 +230,35 @@ int Start(const fs::path& Program, const std::vector<std::string>& Args, const f
 
 // Runs Program with Args in the folder Dir, its standard output and error
 // each into a file of Dir, removed again.
-TRun Spawn(const fs::path& Program, const std::vector<std::string>& Args, const fs::path& Dir)
+TRun Spawn(const fs::path& Program, const std::vector<std::string>& Args, const fs::path& Dir,
+           TLost Lost = TLost::Nothing)
 {
     const fs::path OutFile = Dir / ".stdout", ErrFile = Dir / ".stderr";
-    const int Status = Start(Program, Args, Dir, OutFile, ErrFile);
+#ifdef _WIN32
+    const int Status = Start(Program, Args, Dir, OutFile, ErrFile, Lost);
+#else
+    // A real shell loses it: by redirection, or by a pipe to head, which
+    // exits after the first line. The shell's status is the program's.
+    std::string Script = "exec \"$0\" \"$@\"";
+    switch (Lost) {
+    case TLost::Nothing:
+        break;
+    case TLost::Refused:
+        Script += " >/dev/full";
+        break;
+    case TLost::Closed:
+        Script += " >&-";
+        break;
+    case TLost::GoneReader:
+        Script = "{ \"$0\" \"$@\"; echo $? >.status; } | head -1; exit \"$(cat .status)\"";
+        break;
+    }
+    std::vector<std::string> ShellArgs{"-c", Script, Program.string()};
+    ShellArgs.insert(ShellArgs.end(), Args.begin(), Args.end());
+    const int Status = Lost == TLost::Nothing ? Start(Program, Args, Dir, OutFile, ErrFile)
+                                               : Start("/bin/sh", ShellArgs, Dir, OutFile, ErrFile);
+    fs::remove(Dir / ".status");
+#endif
     TRun Run{Status, ReadText(OutFile), ReadText(ErrFile)};
     fs::remove(OutFile);
     fs::remove(ErrFile);
@@ -206,7 +282,7 @@ struct TCase {
     std::string Lines;
     std::vector<std::string> Files;
     int Status;
-    // What the error box says, or nothing.
+    // What standard error says, or nothing.
     std::string Error;
 };
 
@@ -235,7 +311,7 @@ std::vector<TCase> Cases()
         Table.push_back({"an unmanaged codec", Sou.Bytes(),
                          "Unmanaged codec 3 at offset " + std::to_string(Bad.Codec) +
                              "\nSBL block missing! at offset " + std::to_string(Bad.Codec + 1) + "\n",
-                         {"1.wav"}, 1, ""});
+                         {"1.wav"}, 1, Stopped("SBL block missing! at offset " + std::to_string(Bad.Codec + 1))});
     }
     {
         TSouBuilder Sou;
@@ -243,7 +319,7 @@ std::vector<TCase> Cases()
         Table.push_back({"an unexpected block type", Sou.Bytes(),
                          "Unexpected blocktype of 2 at offset " + std::to_string(Bad.Type) +
                              "\nSBL block missing! at offset " + std::to_string(Bad.Type + 1) + "\n",
-                         {}, 1, ""});
+                         {}, 1, Stopped("SBL block missing! at offset " + std::to_string(Bad.Type + 1))});
     }
     {
         TSouBuilder Sou;
@@ -251,19 +327,23 @@ std::vector<TCase> Cases()
         Table.push_back({"a block too short", Sou.Bytes(),
                          "Unexpected block length of 1 at offset " + std::to_string(Bad.BlockLength) +
                              "\nSBL block missing! at offset " + std::to_string(Bad.BlockLength + 5) + "\n",
-                         {}, 1, ""});
+                         {}, 1, Stopped("SBL block missing! at offset " + std::to_string(Bad.BlockLength + 5))});
     }
-    Table.push_back({"no speech file", TSouBuilder("RIFF").Bytes(), "SOU block missing!\n", {}, 1, ""});
-    Table.push_back({"an empty file", {}, "SOU block missing!\n", {}, 1, ""});
-    Table.push_back({"the head alone", TSouBuilder().Bytes(), "SBL block missing! at offset 4\n", {}, 1, ""});
+    Table.push_back(
+        {"no speech file", TSouBuilder("RIFF").Bytes(), "SOU block missing!\n", {}, 1, Stopped("SOU block missing!")});
+    Table.push_back({"an empty file", {}, "SOU block missing!\n", {}, 1, Stopped("SOU block missing!")});
+    Table.push_back({"the head alone", TSouBuilder().Bytes(), "SBL block missing! at offset 4\n", {}, 1,
+                     Stopped("SBL block missing! at offset 4")});
     {
         TSouBuilder Sou;
         Sou.Add({.Samples = Ramp(10)});
         const auto Cut = Sou.Add({.Samples = Ramp(40)});
         std::vector<uint8_t> All = Sou.Bytes();
         All.resize(static_cast<size_t>(Cut.Samples + 20));
-        // The second file keeps the whole pieces read, under an honest header.
-        Table.push_back({"samples cut short", All, "", {"1.wav", "2.wav"}, 1, "Stream read error."});
+        // The second file keeps the whole pieces read, under an honest header;
+        // the error names the speech file as it was given.
+        Table.push_back(
+            {"samples cut short", All, "", {"1.wav", "2.wav"}, 1, "speech-extract: monster.sou: Stream read error.\n"});
     }
     return Table;
 }
@@ -280,7 +360,7 @@ TEST(CommandLine, PrintsTheWindowsLinesAndWritesTheDriversFiles)
         const TRun Run = Spawn(CommandLine, {"monster.sou", "out"}, Dir.Path());
         EXPECT_EQ(Run.Status, Case.Status);
         EXPECT_EQ(Run.Out, Case.Lines);
-        EXPECT_EQ(Run.Err, Case.Error.empty() ? "" : Case.Error + "\n");
+        EXPECT_EQ(Run.Err, Case.Error);
         EXPECT_EQ(Names(Dir / "out"), Case.Files);
         EXPECT_EQ(Names(Dir / "driver"), Case.Files);
         for (const std::string& File : Case.Files)
@@ -291,51 +371,86 @@ TEST(CommandLine, PrintsTheWindowsLinesAndWritesTheDriversFiles)
 
 TEST(CommandLine, ItsArgumentsAsCommandLineUsersExpectThem)
 {
+    using TAction = ShellRules::TCommandArgs::TAction;
     const std::string Try = "Try 'speech-extract --help' for more information.\n";
     const std::string Version = "speech-extract (Speech Extractor) " SPEECH_PROJECT_VERSION "\n";
-    struct TArgsCase {
-        std::vector<std::string> Args;
-        int Status;
-        std::string Out;
-        std::string Err;
-    };
-    const TArgsCase Table[] = {
-        {{}, 2, "", "speech-extract: missing FILE and DIR\n" + Try},
-        {{"monster.sou"}, 2, "", "speech-extract: missing DIR after 'monster.sou'\n" + Try},
-        {{"a", "b", "c"}, 2, "", "speech-extract: extra operand 'c'\n" + Try},
-        {{"-x", "a", "b"}, 2, "", "speech-extract: unknown option '-x'\n" + Try},
-        {{"a", "b", "--verbose"}, 2, "", "speech-extract: unknown option '--verbose'\n" + Try},
-        {{"", "b"}, 2, "", "speech-extract: an empty name for FILE or DIR\n" + Try},
-        {{"--version"}, 0, Version, ""},
-        {{"-V", "--help"}, 0, Version, ""},
-        {{"a", "b", "--version"}, 0, Version, ""},
-        {{"--bogus", "--version"}, 2, "", "speech-extract: unknown option '--bogus'\n" + Try},
-        // Names the speech file would have, and doesn't.
-        {{"--", "--version", "b"}, 1, "", "@--version"},
-        {{"-", "b"}, 1, "", "@-"},
-    };
-    for (const TArgsCase& Case : Table) {
-        std::string Shown;
-        for (const auto& A : Case.Args)
-            Shown += "[" + A + "] ";
-        SCOPED_TRACE(Shown);
+    for (const TCommandArgCase& Case : CommandArgCases()) {
+        SCOPED_TRACE(ShownArgs(Case.Args));
         TTempDir Dir;
         const TRun Run = Spawn(CommandLine, Case.Args, Dir.Path());
-        std::string Err = Case.Err;
-        if (Err.rfind('@', 0) == 0)
-            Err = Boxed("Cannot open file \"" + U8(Dir / Err.substr(1)) + "\". " + MissingFileReason()) + "\n";
-        EXPECT_EQ(Run.Status, Case.Status);
-        EXPECT_EQ(Run.Out, Case.Out);
-        EXPECT_EQ(Run.Err, Err);
-        EXPECT_EQ(Names(Dir.Path()), std::vector<std::string>{}) << "a refused command line made something";
+        switch (Case.Action) {
+        case TAction::Run:
+            // Names the speech file would have, and doesn't.
+            EXPECT_EQ(Run.Status, 1);
+            EXPECT_EQ(Run.Out, "");
+            EXPECT_EQ(Run.Err, Boxed("Cannot open file \"" + U8(Dir.Path() / Named(Case.Source)) + "\". " +
+                                     MissingFileReason()));
+            break;
+        case TAction::Help:
+            EXPECT_EQ(Run.Status, 0);
+            EXPECT_EQ(Run.Out.rfind("Usage: speech-extract [OPTION]... FILE DIR\n", 0), 0u) << Run.Out;
+            EXPECT_NE(Run.Out.find("  -V, --version"), std::string::npos) << Run.Out;
+            EXPECT_EQ(Run.Err, "");
+            break;
+        case TAction::Version:
+            EXPECT_EQ(Run.Status, 0);
+            EXPECT_EQ(Run.Out, Version);
+            EXPECT_EQ(Run.Err, "");
+            break;
+        case TAction::Refuse:
+            EXPECT_EQ(Run.Status, 2);
+            EXPECT_EQ(Run.Out, "");
+            EXPECT_EQ(Run.Err, "speech-extract: " + Case.Problem + "\n" + Try);
+            break;
+        }
+        EXPECT_EQ(Names(Dir.Path()), std::vector<std::string>{}) << "a command line that ran nothing made something";
     }
-    for (const char* Help : {"--help", "-h"}) {
+}
+
+TEST(CommandLine, SaysOutputItLostAndStillWritesEveryFile)
+{
+    // A reader that leaves after the first line, as head does, must find
+    // the program still writing: on Linux its lines are more than a pipe
+    // and head's one read take; on Windows the reader is gone from the start.
+#ifdef _WIN32
+    const size_t Many = 400;
+#else
+    const size_t Many = 4000;
+#endif
+    struct TLostCase {
+        const char* Name;
+        TLost Lost;
+        std::vector<std::string> Args;
+        size_t Entries;
+    };
+    const TLostCase Table[] = {
+        {"a run", TLost::Refused, {"monster.sou", "out"}, 12},
+        {"its help", TLost::Refused, {"--help"}, 0},
+        {"its version", TLost::Refused, {"--version"}, 0},
+        {"a run", TLost::Closed, {"monster.sou", "out"}, 12},
+        {"its version", TLost::Closed, {"--version"}, 0},
+        {"a run", TLost::GoneReader, {"monster.sou", "out"}, Many},
+    };
+    for (const TLostCase& Case : Table) {
+        SCOPED_TRACE(std::string(Case.Name) + ", output lost as " + LostOutput(Case.Lost));
         TTempDir Dir;
-        const TRun Run = Spawn(CommandLine, {Help, "--bogus"}, Dir.Path());
-        EXPECT_EQ(Run.Status, 0) << Help;
-        EXPECT_EQ(Run.Out.rfind("Usage: speech-extract [OPTION]... FILE DIR\n", 0), 0u) << Run.Out;
-        EXPECT_NE(Run.Out.find("  -V, --version"), std::string::npos) << Run.Out;
-        EXPECT_EQ(Run.Err, "");
+        // Every entry says its terminator is not 0: a line each.
+        TSouBuilder Sou;
+        std::string First;
+        for (size_t I = 0; I < Case.Entries; ++I) {
+            const auto At = Sou.Add({.Samples = Ramp(10), .Terminator = 7});
+            if (I == 0)
+                First = "Terminator byte not 0! At offset " + std::to_string(At.End - 1) + "\n";
+        }
+        WriteBytes(Dir / "monster.sou", Sou.Bytes());
+        const TRun Run = Spawn(CommandLine, Case.Args, Dir.Path(), Case.Lost);
+        EXPECT_EQ(Run.Status, 1);
+        EXPECT_EQ(Run.Err, LostOutput(Case.Lost));
+        EXPECT_EQ(Names(Dir / "out").size(), Case.Entries);
+#ifndef _WIN32
+        // What head printed.
+        EXPECT_EQ(Run.Out, Case.Lost == TLost::GoneReader ? First : "");
+#endif
     }
 }
 
@@ -353,14 +468,13 @@ TEST(CommandLine, MakesAMissingFolderButNoFolderAboveIt)
     Run = Spawn(CommandLine, {"monster.sou", "above/voices"}, Dir.Path());
     EXPECT_EQ(Run.Status, 1);
     EXPECT_EQ(Run.Out, "");
-    EXPECT_EQ(Run.Err,
-              Boxed("Cannot create folder \"" + U8(Dir / "above" / "voices") + "\". " + MissingFolderReason()) + "\n");
+    EXPECT_EQ(Run.Err, Boxed("Cannot create folder \"" + U8(Dir / "above" / "voices") + "\". " + MissingFolderReason()));
     EXPECT_FALSE(fs::exists(Dir / "above"));
 
     // A speech file that can't be opened leaves no folder behind.
     Run = Spawn(CommandLine, {"missing.sou", "more"}, Dir.Path());
     EXPECT_EQ(Run.Status, 1);
-    EXPECT_EQ(Run.Err, Boxed("Cannot open file \"" + U8(Dir / "missing.sou") + "\". " + MissingFileReason()) + "\n");
+    EXPECT_EQ(Run.Err, Boxed("Cannot open file \"" + U8(Dir / "missing.sou") + "\". " + MissingFileReason()));
     EXPECT_FALSE(fs::exists(Dir / "more"));
 }
 
@@ -376,7 +490,7 @@ TEST(CommandLine, NeverWritesTheSpeechFileAndReplacesANameInTheWayAsAName)
     TRun Run = Spawn(CommandLine, {"out/1.wav", "out"}, Dir.Path());
     EXPECT_EQ(Run.Status, 1);
     EXPECT_EQ(Run.Out, "");
-    EXPECT_EQ(Run.Err, Boxed("Cannot create file \"" + U8(Dir / "out" / "1.wav") + "\". " + BusyReason()) + "\n");
+    EXPECT_EQ(Run.Err, Boxed("Cannot create file \"" + U8(Dir / "out" / "1.wav") + "\". " + BusyReason()));
     EXPECT_EQ(ReadBytes(Dir / "out" / "1.wav"), Sou.Bytes());
 #ifndef _WIN32
 
@@ -414,7 +528,38 @@ TEST(CommandLine, TakesAndPrintsNamesInAnyScript)
     // An error names the path in the same letters.
     fs::remove(In);
     Run = Spawn(CommandLine, {U8(In), U8(Out)}, Dir.Path());
-    EXPECT_EQ(Run.Err, Boxed("Cannot open file \"" + U8(In) + "\". " + MissingFileReason()) + "\n");
+    EXPECT_EQ(Run.Err, Boxed("Cannot open file \"" + U8(In) + "\". " + MissingFileReason()));
 }
+
+#ifdef _WIN32
+// A resource's bytes, or nothing when Module has none of that name.
+std::vector<char> ResourceBytes(HMODULE Module, LPCWSTR Type, LPCWSTR Name)
+{
+    const HRSRC Found = FindResourceW(Module, Name, Type);
+    if (Found == nullptr)
+        return {};
+    const char* Data = static_cast<const char*>(LockResource(LoadResource(Module, Found)));
+    return std::vector<char>(Data, Data + SizeofResource(Module, Found));
+}
+
+TEST(CommandLine, CarriesTheWindowsManifestAndVersionRecord)
+{
+    // The tests carry the window's resources, whose values their own test
+    // reads; the command line's must be the same bytes.
+    const HMODULE Window = GetModuleHandleW(nullptr);
+    const HMODULE Console = LoadLibraryExW(CommandLine.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(Console, nullptr);
+    const std::vector<char> Manifest = ResourceBytes(Console, MAKEINTRESOURCEW(24), MAKEINTRESOURCEW(1));
+    const std::vector<char> Version = ResourceBytes(Console, MAKEINTRESOURCEW(16), MAKEINTRESOURCEW(1));
+    FreeLibrary(Console);
+    EXPECT_FALSE(Manifest.empty());
+    EXPECT_EQ(Manifest, ResourceBytes(Window, MAKEINTRESOURCEW(24), MAKEINTRESOURCEW(1)));
+    EXPECT_FALSE(Version.empty());
+    EXPECT_EQ(Version, ResourceBytes(Window, MAKEINTRESOURCEW(16), MAKEINTRESOURCEW(1)));
+    // And the system reads its version from the file.
+    DWORD Ignored = 0;
+    EXPECT_GT(GetFileVersionInfoSizeW(CommandLine.c_str(), &Ignored), 0u);
+}
+#endif
 
 } // namespace

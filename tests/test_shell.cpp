@@ -6,9 +6,11 @@
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "CommandArgCases.h"
 #include "TSouBuilder.h"
 #include "TTempDir.h"
 #include "uClickFlow.h"
@@ -59,32 +61,16 @@ TEST(ShellRules, AFullStopIsAddedOnlyAfterCharactersAboveIt)
 
 TEST(ShellRules, TheCommandLinesArgumentsAreReadInOrder)
 {
-    using TAction = ShellRules::TCommandArgs::TAction;
-    struct TCase {
+    for (const TCommandArgCase& Case : CommandArgCases()) {
+        SCOPED_TRACE(ShownArgs(Case.Args));
         std::vector<String> Args;
-        TAction Action;
-        String Source, Dest, Problem;
-    };
-    const TCase Cases[] = {
-        {{u"a.sou", u"out"}, TAction::Run, u"a.sou", u"out", u""},
-        {{u"--", u"-a", u"--help"}, TAction::Run, u"-a", u"--help", u""},
-        {{u"-", u"\u65E5\u672C"}, TAction::Run, u"-", u"\u65E5\u672C", u""},
-        {{u"a", u"b", u"-h"}, TAction::Help, u"", u"", u""},
-        {{u"--version", u"-x"}, TAction::Version, u"", u"", u""},
-        {{u"-x", u"--version"}, TAction::Refuse, u"", u"", u"unknown option '-x'"},
-        {{u"--help=1"}, TAction::Refuse, u"", u"", u"unknown option '--help=1'"},
-        {{}, TAction::Refuse, u"", u"", u"missing FILE and DIR"},
-        {{u"a"}, TAction::Refuse, u"", u"", u"missing DIR after 'a'"},
-        {{u"a", u"b", u"--", u"c"}, TAction::Refuse, u"", u"", u"extra operand 'c'"},
-        {{u"a", u""}, TAction::Refuse, u"", u"", u"an empty name for FILE or DIR"},
-    };
-    for (const TCase& Case : Cases) {
-        const ShellRules::TCommandArgs Got = ShellRules::ParseCommandArgs(Case.Args);
-        SCOPED_TRACE(Case.Args.empty() ? std::string() : StringToUtf8(Case.Args[0]));
+        for (const std::string& Arg : Case.Args)
+            Args.push_back(Utf8ToString(Arg));
+        const ShellRules::TCommandArgs Got = ShellRules::ParseCommandArgs(Args);
         EXPECT_EQ(static_cast<int>(Got.Action), static_cast<int>(Case.Action));
-        EXPECT_EQ(StringToUtf8(Got.Source), StringToUtf8(Case.Source));
-        EXPECT_EQ(StringToUtf8(Got.Dest), StringToUtf8(Case.Dest));
-        EXPECT_EQ(StringToUtf8(Got.Problem), StringToUtf8(Case.Problem));
+        EXPECT_EQ(StringToUtf8(Got.Source), Case.Source);
+        EXPECT_EQ(StringToUtf8(Got.Dest), Case.Dest);
+        EXPECT_EQ(StringToUtf8(Got.Problem), Case.Problem);
     }
 }
 

@@ -9,17 +9,24 @@
 
 int TCommandLine::Run(const std::vector<String>& Args)
 {
+    // A reader that goes away ends no run halfway: the walk writes every
+    // file, and the lost lines make it a failure.
+    Console::TakeALostReaderAsAFailedWrite();
     using TAction = ShellRules::TCommandArgs::TAction;
     const ShellRules::TCommandArgs Asked = ShellRules::ParseCommandArgs(Args);
     switch (Asked.Action) {
     case TAction::Help:
-        return Console::Write(Console::TStream::Output, ShellTexts::CommandHelp) ? 0 : 1;
+        Print(ShellTexts::CommandHelp);
+        return OutputKept() ? 0 : 1;
     case TAction::Version:
-        return Console::Write(Console::TStream::Output, ShellTexts::CommandVersion) ? 0 : 1;
-    case TAction::Refuse:
+        Print(ShellTexts::CommandVersion);
+        return OutputKept() ? 0 : 1;
+    case TAction::Refuse: {
+        OsFile::TError Ignored = 0;
         Console::Write(Console::TStream::Error,
-                       ShellTexts::CommandName + u": " + Asked.Problem + u"\n" + ShellTexts::CommandTryHelp);
+                       ShellTexts::CommandName + u": " + Asked.Problem + u"\n" + ShellTexts::CommandTryHelp, Ignored);
         return 2;
+    }
     case TAction::Run:
         break;
     }
@@ -28,6 +35,7 @@ int TCommandLine::Run(const std::vector<String>& Args)
 
 int TCommandLine::Extract(const String& Source, const String& Dest)
 {
+    bool Done = false;
     // Every error ends here, as it ends in the window's error box.
     try {
         // A speech file that can't be opened is said before the folder is
@@ -39,23 +47,43 @@ int TCommandLine::Extract(const String& Source, const String& Dest)
                                 OsFile::ErrorText(Error));
         SourceFile = Source;
         DestFolder = Dest;
-        const bool Done = ExtractAll();
-        return Done && !FOutputFailed ? 0 : 1;
+        Done = ExtractAll();
+        if (!Done)
+            Complain(Source + u": the walk stopped early: " + FLastLine);
+    } catch (const EReadError& Error) {
+        // Only the speech file is read: the error names it, as given.
+        ShowError(Source + u": " + Error.Message());
     } catch (const Exception& Error) {
         ShowError(Error.Message());
     } catch (const std::exception& Error) {
         ShowError(Utf8ToString(Error.what()));
     }
-    return 1;
+    return OutputKept() && Done ? 0 : 1;
 }
 
 void TCommandLine::Log(const String& Text)
 {
-    if (!Console::Write(Console::TStream::Output, Text + u"\n"))
+    FLastLine = Text;
+    Print(Text + u"\n");
+}
+
+void TCommandLine::Print(const String& Text)
+{
+    if (!FOutputFailed && !Console::Write(Console::TStream::Output, Text, FOutputError))
         FOutputFailed = true;
 }
 
-void TCommandLine::ShowError(const String& Text)
+bool TCommandLine::OutputKept()
 {
-    Console::Write(Console::TStream::Error, ShellRules::ErrorBoxText(Text) + u"\n");
+    if (FOutputFailed)
+        Complain(u"write error: " + OsFile::ErrorText(FOutputError));
+    return !FOutputFailed;
 }
+
+void TCommandLine::Complain(const String& Text)
+{
+    OsFile::TError Ignored = 0;
+    Console::Write(Console::TStream::Error, ShellTexts::CommandName + u": " + Text + u"\n", Ignored);
+}
+
+void TCommandLine::ShowError(const String& Text) { Complain(ShellRules::ErrorBoxText(Text)); }

@@ -10,11 +10,18 @@ namespace Console {
 
 enum class TStream { Output, Error };
 
+// Makes a reader that goes away (the end of a pipe closed, as `| head -1`
+// closes it) a failed write, as a full disk is, instead of the end of the
+// program: on POSIX SIGPIPE is ignored, so write says EPIPE; Windows has
+// no such signal.
+void TakeALostReaderAsAFailedWrite();
+
 // Writes Text, whose lines end in "\n", to standard output or error, all of
 // it or as much as the system takes: in UTF-8 on Linux; on Windows as the
 // console's own UTF-16 text where the stream is a console, else in UTF-8
-// with CRLF line ends. False when the system refused.
-bool Write(TStream Stream, const String& Text);
+// with CRLF line ends. False, with the system's code in Error, when the
+// system refused.
+bool Write(TStream Stream, const String& Text, OsFile::TError& Error);
 
 // Makes the folder Path unless a name already stands there (whatever it
 // is: the extraction judges it). Only Path itself is made, never a folder

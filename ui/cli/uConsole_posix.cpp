@@ -1,13 +1,16 @@
 #include "uConsole.h"
 
 #include <cerrno>
+#include <csignal>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace Console {
 
-bool Write(TStream Stream, const String& Text)
+void TakeALostReaderAsAFailedWrite() { std::signal(SIGPIPE, SIG_IGN); }
+
+bool Write(TStream Stream, const String& Text, OsFile::TError& Error)
 {
     const int Fd = Stream == TStream::Output ? STDOUT_FILENO : STDERR_FILENO;
     const std::string Bytes = StringToUtf8(Text);
@@ -16,8 +19,11 @@ bool Write(TStream Stream, const String& Text)
         const ssize_t Wrote = ::write(Fd, Bytes.data() + Done, Bytes.size() - Done);
         if (Wrote < 0 && errno == EINTR)
             continue;
-        if (Wrote <= 0)
+        if (Wrote <= 0) {
+            // write takes no byte of a non-empty buffer only with an error.
+            Error = static_cast<OsFile::TError>(Wrote < 0 ? errno : EIO);
             return false;
+        }
         Done += static_cast<size_t>(Wrote);
     }
     return true;

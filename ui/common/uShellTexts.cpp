@@ -43,8 +43,10 @@ const String CommandHelp =
     u"  --             end of options: the next arguments are FILE and DIR\n"
     u"\n"
     u"Exit status: 0 when the walk reached the end of FILE (\"All done!\"),\n"
-    u"1 when it stopped early or failed (the error goes to standard error),\n"
-    u"2 for a command line it can't take.\n"
+    u"1 when it stopped early, failed or lost output (each said on standard\n"
+    u"error, as speech-extract: and what happened), 2 for a command line it\n"
+    u"can't take. The walk goes on to the end of FILE when standard output\n"
+    u"fails, as when a reader such as head goes away.\n"
     u"\n"
     u"Example: speech-extract monster.sou voices\n";
 
