@@ -997,8 +997,8 @@ TEST_F(Faults, TwoRunsComingForOneNameNeverUnnameEachOthersFiles)
 // then another run may have replaced it, as a name in the way, with a file
 // of its own: just before the removal (the other waits for this one's
 // turn), or between the close and the removal's turn. That file keeps its
-// name. In a folder without turns (a file system that keeps no locks on
-// folders) the other comes between the close and the removal unhindered,
+// name. In a folder without turns (a file system that keeps no locks) the
+// other comes between the close and the removal unhindered,
 // and the file made here, held by its path, keeps the other's file from
 // taking its inode number. So on each file system a stage writes on: the
 // temporary folder's (a tmpfs in some), the disk's, and a tmpfs.
@@ -1040,10 +1040,8 @@ TEST_F(Faults, AFileRemovedAfterItsCloseLeavesAnotherRunsFileItsName)
             const TRestorePosixCalls Restore;
             static int (*RealUnlink)(const char*);
             static int (*RealClose)(int);
-            static int (*RealFlock)(int, int);
             RealUnlink = Restore.Saved.Unlink;
             RealClose = Restore.Saved.Close;
-            RealFlock = Restore.Saved.Flock;
             // The other run comes for the name at the chosen point.
             OsFile::PosixCalls.Unlink = [](const char* Path) {
                 if (When == 'u' && !Came && Name == Path) {
@@ -1063,13 +1061,7 @@ TEST_F(Faults, AFileRemovedAfterItsCloseLeavesAnotherRunsFileItsName)
                 return Result;
             };
             if (!Row.Turns)
-                OsFile::PosixCalls.Flock = [](int Fd, int Operation) {
-                    if (struct stat Info; ::fstat(Fd, &Info) == 0 && S_ISDIR(Info.st_mode)) {
-                        errno = ENOLCK;
-                        return -1;
-                    }
-                    return RealFlock(Fd, Operation);
-                };
+                OsFile::PosixCalls.Flock = LockNotSupported;
             const OsFile::TCalls Calls = OsFile::Calls;
             OsFile::Calls.WriteAt = [](OsFile::THandle, const void*, int32_t, int64_t) -> int32_t {
                 errno = ENOSPC;
