@@ -30,6 +30,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 #include <linux/capability.h>
+#include <linux/magic.h>
 
 #include "TLineExtractor.h"
 #include "TSouBuilder.h"
@@ -1176,13 +1177,16 @@ TEST_F(Faults, AFileMadeAndRefusedItsLockLeavesTheNameToWhoeverReplacedIt)
 // On NFS a file removed while it is open is renamed (".nfs…") and keeps a
 // link: a file made here whose name another replaced before it was locked
 // is known by where the name leads, not by its links, and the name is left
-// to the other's file.
+// to the other's file. So too in a run, which holds its folder's lock: on
+// NFS that lock is this machine's only, and a run on another machine may
+// come between a create and its lock.
 TEST_F(Faults, AFileMadeWhoseNameAnotherTookBeforeItsLockIsRefusedOnNfsToo)
 {
     const TRestorePosixCalls Restore;
     static fs::path Name;
     Name = Out / "1.wav";
     static int (*RealFlock)(int, int) = Restore.Saved.Flock;
+    static int (*RealFstatfs)(int, struct statfs*) = Restore.Saved.Fstatfs;
     OsFile::PosixCalls.Flock = [](int Fd, int Operation) {
         if ((Operation & LOCK_EX) && fs::exists(Name) && fs::file_size(Name) == 0) {
             // The other run replaces it, as NFS removes a file held open.
@@ -1191,13 +1195,27 @@ TEST_F(Faults, AFileMadeWhoseNameAnotherTookBeforeItsLockIsRefusedOnNfsToo)
         }
         return RealFlock(Fd, Operation);
     };
-    try {
-        TFileStream Made(ToString(Name), TFileMode::fmCreate);
-        ADD_FAILURE() << "a file was made whose name is another's";
-    } catch (const EFCreateError& Error) {
-        EXPECT_EQ(StringToUtf8(Error.Message()), "Cannot create file \"" + Name.string() + "\". File exists");
+    OsFile::PosixCalls.Fstatfs = [](int Fd, struct statfs* Info) {
+        const int Result = RealFstatfs(Fd, Info);
+        Info->f_type = NFS_SUPER_MAGIC;
+        return Result;
+    };
+    const fs::path Source = Dir / "monster.sou";
+    WriteBytes(Source, GoodBytes);
+    for (const bool InARun : {false, true}) {
+        SCOPED_TRACE(InARun ? "in a run" : "a create alone");
+        fs::remove(Name);
+        try {
+            if (InARun)
+                Extractor.Run(ToString(Source), ToString(Out));
+            else
+                TFileStream Made(ToString(Name), TFileMode::fmCreate);
+            ADD_FAILURE() << "a file was made whose name is another's";
+        } catch (const EFCreateError& Error) {
+            EXPECT_EQ(StringToUtf8(Error.Message()), "Cannot create file \"" + Name.string() + "\". File exists");
+        }
+        EXPECT_EQ(ReadBytes(Name), (std::vector<uint8_t>{'t', 'h', 'e', 'i', 'r', 's'}));
     }
-    EXPECT_EQ(ReadBytes(Name), (std::vector<uint8_t>{'t', 'h', 'e', 'i', 'r', 's'}));
 }
 
 // A folder another program holds locked for longer than a turn lasts (or
