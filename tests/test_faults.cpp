@@ -1249,13 +1249,13 @@ TEST_F(Faults, AFolderHeldLockedByAnotherRefusesItsNamesAsBusy)
 // A run waits at its start for the folder another holds: held for a second
 // (a turn of another run, which lasts to its end), it is waited out and the
 // name in the way replaced; held longer than the wait (5 s), the run goes
-// on without a turn, and the name in the way is refused as in use, left as
-// it was.
+// on without a turn: it makes its free names, and the name in the way is
+// refused as in use, left as it was.
 TEST_F(Faults, AFolderHeldForASecondIsWaitedOutAndOneHeldPastTheWaitIsRefused)
 {
     const fs::path Source = Dir / "monster.sou";
-    WriteBytes(Source, GoodBytes);
-    const fs::path Name = Out / "1.wav";
+    WriteTwoEntries(Source);
+    const fs::path Name = Out / "2.wav";
     const struct {
         const char* What;
         THold How;
@@ -1267,12 +1267,13 @@ TEST_F(Faults, AFolderHeldForASecondIsWaitedOutAndOneHeldPastTheWaitIsRefused)
     };
     for (const auto& Row : Rows) {
         SCOPED_TRACE(Row.What);
+        fs::remove(Out / "1.wav");
         WriteBytes(Name, {'o', 'l', 'd'});
         const THeldElsewhere Holder(Out, Row.How);
         ASSERT_TRUE(Holder.Held());
         if (Row.WaitedOut) {
-            EXPECT_EQ(Extractor.Run(ToString(Source), ToString(Out)), std::vector<String>{u"All done! 1 files dumped"});
-            EXPECT_EQ(ReadBytes(Name).size(), 44u + 10u) << "the name in the way was not replaced";
+            EXPECT_EQ(Extractor.Run(ToString(Source), ToString(Out)), std::vector<String>{u"All done! 2 files dumped"});
+            EXPECT_EQ(ReadBytes(Name).size(), 44u + 20u) << "the name in the way was not replaced";
             continue;
         }
         try {
@@ -1282,6 +1283,7 @@ TEST_F(Faults, AFolderHeldForASecondIsWaitedOutAndOneHeldPastTheWaitIsRefused)
             EXPECT_EQ(StringToUtf8(Error.Message()), "Cannot create file \"" + Name.string() + "\". Device or resource busy");
         }
         EXPECT_EQ(ReadBytes(Name), (std::vector<uint8_t>{'o', 'l', 'd'}));
+        EXPECT_EQ(ReadBytes(Out / "1.wav").size(), 44u + 10u) << "the free name was not made";
     }
 }
 
