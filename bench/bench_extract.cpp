@@ -14,7 +14,8 @@
 //   limit    the speech file mapped, and per file one create, one write of
 //            header and samples, one close.
 // The extraction's ratio to the pattern is ours to answer for (target
-// <= 1.05); its ratio to the limit, and the pattern's, is what the reader's
+// <= 1.05), in this process and as extract_driver and speech-extract run
+// it, each from start to exit; its ratio to the limit, and the pattern's, is what the reader's
 // one call per byte costs. Driver peak RSS: target <= 16 MB.
 
 #include <algorithm>
