@@ -359,7 +359,7 @@ int Reopen(int Path, const char* Name, bool Link, const struct stat& Asked, int 
     const int ByName = PosixCalls.Open(Name, Flags | O_NOFOLLOW, 0);
     if (ByName < 0) {
         if (errno == ENOENT || errno == ELOOP)
-            errno = EEXIST; // the name, or where a link leads, gone or taken again
+            errno = EEXIST; // the name gone, or turned into a link, in between
         return -1;
     }
     struct stat Opened;
