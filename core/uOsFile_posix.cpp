@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -129,22 +130,19 @@ struct TMade {
 };
 std::optional<TMade> LastMade;
 
-// The last file made, taken from where it is kept: its hold, if any, is
-// the caller's to close now.
-std::optional<TMade> TakeLastMade()
+// The hold on the last file made (-1 for none), taken from it: the
+// caller's to close now.
+int TakeHold()
 {
     const std::lock_guard<std::mutex> Hold(OpenFilesGuard);
-    std::optional<TMade> Made = LastMade;
-    if (LastMade)
-        LastMade->Held = -1;
-    return Made;
+    return LastMade ? std::exchange(LastMade->Held, -1) : -1;
 }
 
 // The last file made no longer held, but known.
 void LetGoOfLastMade()
 {
-    if (const std::optional<TMade> Made = TakeLastMade(); Made && Made->Held >= 0)
-        PosixCalls.Close(Made->Held);
+    if (const int Held = TakeHold(); Held >= 0)
+        PosixCalls.Close(Held);
 }
 
 void NoteOpen(int Fd, std::optional<TIdentity> Identity, const std::string& Made = {})
@@ -201,10 +199,10 @@ bool UnlinkSeen(const char* Name, const struct stat& Seen, int& Error)
 }
 
 // The folder that holds the file Name, as its name is written there.
-std::string FolderOf(const std::string& Name)
+std::string_view FolderOf(std::string_view Name)
 {
     const size_t Slash = Name.rfind('/');
-    return Slash == std::string::npos ? "." : Slash == 0 ? "/" : Name.substr(0, Slash);
+    return Slash == std::string_view::npos ? "." : Slash == 0 ? "/" : Name.substr(0, Slash);
 }
 
 // Takes the folder's lock into Held: 0 once it is held, or where the file
@@ -304,7 +302,7 @@ public:
         if (const TRunFolder* Run = RunFolderOf(Name))
             FError = Run->Held.Get() >= 0 ? 0 : Run->Refusal;
         else
-            FError = TakeTurn(FolderOf(Name), FFolder);
+            FError = TakeTurn(std::string(FolderOf(Name)), FFolder);
     }
     // The system's code when no turn can be had at the folder, else 0.
     int Error() const { return FError; }
@@ -667,8 +665,12 @@ bool Remove(const String& FileName, TError& Error)
 {
     const std::string Name = NativeName(FileName);
     // Held (if it could be) until the name is removed or left.
-    const std::optional<TMade> Last = TakeLastMade();
-    const TDescriptor Held(Last ? Last->Held : -1);
+    const TDescriptor Held(TakeHold());
+    std::optional<TMade> Last;
+    {
+        const std::lock_guard<std::mutex> Hold(OpenFilesGuard);
+        Last = LastMade;
+    }
     // A file made here and closed: another run may have replaced it as a
     // name in the way since, under the folder's lock; under that lock, the
     // name is removed only while it still leads to the file made here. One
