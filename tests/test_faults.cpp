@@ -90,7 +90,6 @@ public:
         FBack = ::open("/proc/self/ns/mnt", O_RDONLY | O_CLOEXEC);
         FCwd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         FOwn = FBack >= 0 && FCwd >= 0 && ::unshare(CLONE_NEWNS) == 0;
-        FPrivate = FOwn && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
     }
     ~TOwnMounts()
     {
@@ -102,15 +101,23 @@ public:
     }
     TOwnMounts(const TOwnMounts&) = delete;
     TOwnMounts& operator=(const TOwnMounts&) = delete;
-    // An empty tmpfs over Where; false where none can be mounted here.
+    // An empty tmpfs over Where; false where none can be mounted here. The
+    // mount it goes on is made private first (the nearest one that holds
+    // Where: in a chroot / may be none), so nothing reaches another
+    // namespace.
     bool Mount(const fs::path& Where) const
     {
-        return FPrivate && ::mount("tmpfs", Where.c_str(), "tmpfs", 0, "size=16m") == 0;
+        if (!FOwn)
+            return false;
+        for (fs::path On = Where; ::mount(nullptr, On.c_str(), nullptr, MS_PRIVATE, nullptr) != 0; On = On.parent_path())
+            if (errno != EINVAL || On == On.root_path())
+                return false;
+        return ::mount("tmpfs", Where.c_str(), "tmpfs", 0, "size=16m") == 0;
     }
 
 private:
     int FBack = -1, FCwd = -1;
-    bool FOwn = false, FPrivate = false;
+    bool FOwn = false;
 };
 
 class Faults : public ::testing::Test {
