@@ -1,5 +1,6 @@
 #pragma once
-// One run of extract_driver from start to exit, its lines going to
+// One run of extract_driver (or of a program that takes the same two
+// arguments, the command line) from start to exit, its lines going to
 // /dev/null: how long it took and its peak resident memory. Forked (not
 // spawned, which would share and so report this process's memory), so the
 // memory figure is the driver's own. Aborts unless the driver exits 0.
@@ -19,9 +20,10 @@ struct TDriverRun {
     long PeakKiB;
 };
 
-inline TDriverRun RunDriver(const std::filesystem::path& Source, const std::filesystem::path& Folder)
+inline TDriverRun RunDriver(const std::filesystem::path& Source, const std::filesystem::path& Folder,
+                            const char* Program = EXTRACT_DRIVER_PATH)
 {
-    const std::string Driver = EXTRACT_DRIVER_PATH, Src = Source.string(), Dst = Folder.string();
+    const std::string Driver = Program, Src = Source.string(), Dst = Folder.string();
     ::malloc_trim(0); // hand freed fixtures back, so the child starts small
     const auto Start = std::chrono::steady_clock::now();
     const pid_t Pid = ::fork();

@@ -14,7 +14,8 @@
 //   limit    the speech file mapped, and per file one create, one write of
 //            header and samples, one close.
 // The extraction's ratio to the pattern is ours to answer for (target
-// <= 1.05); its ratio to the limit, and the pattern's, is what the reader's
+// <= 1.05), in this process and as extract_driver and speech-extract run
+// it, each from start to exit; its ratio to the limit, and the pattern's, is what the reader's
 // one call per byte costs. Driver peak RSS: target <= 16 MB.
 
 #include <algorithm>
@@ -266,7 +267,7 @@ int main(int argc, char** argv)
     fs::remove_all(Spare);
 
     // Alternating, each into a freshly emptied folder.
-    std::vector<double> Patterns, Limits, Extracts;
+    std::vector<double> Patterns, Limits, Extracts, Drivers, CommandLines;
     for (int Run = 0; Run < Runs; ++Run) {
         Empty(Out);
         Limits.push_back(Limit(Source, Out));
@@ -274,16 +275,25 @@ int main(int argc, char** argv)
         Patterns.push_back(Pattern(Source, Out));
         Empty(Out);
         Extracts.push_back(Extract(Source, Out));
+        Empty(Out);
+        Drivers.push_back(RunDriver(Source, Out).Seconds);
+        Empty(Out);
+        CommandLines.push_back(RunDriver(Source, Out, SPEECH_EXTRACT_PATH).Seconds);
     }
-    const double L = Median(Limits), P = Median(Patterns), E = Median(Extracts);
+    const double L = Median(Limits), P = Median(Patterns), E = Median(Extracts), D = Median(Drivers),
+                 C = Median(CommandLines);
     std::printf("limit (mapped, one write per file):      median %.3f s of %d runs\n", L, Runs);
     std::printf("pattern (the reader's calls, plain C):   median %.3f s of %d runs\n", P, Runs);
     std::printf("extraction:                              median %.3f s of %d runs\n", E, Runs);
+    std::printf("extract_driver, start to exit:           median %.3f s of %d runs\n", D, Runs);
+    std::printf("speech-extract, start to exit:           median %.3f s of %d runs\n", C, Runs);
     std::printf("extraction / pattern: %.2f (target <= 1.05)\n", E / P);
+    std::printf("extract_driver / pattern: %.2f (target <= 1.05)\n", D / P);
+    std::printf("speech-extract / pattern: %.2f (target <= 1.05)\n", C / P);
     std::printf("extraction / limit:   %.2f (no target)\n", E / L);
     std::printf("pattern / limit:      %.2f (the price of one read call per byte)\n", P / L);
     std::printf("extract_driver peak RSS: %.1f MB (target <= 16 MB)\n", Peak / 1024.0);
-    const bool Ok = E / P <= 1.05 && std::max(Peak, LargePeak) <= 16 * 1024;
+    const bool Ok = E / P <= 1.05 && D / P <= 1.05 && C / P <= 1.05 && std::max(Peak, LargePeak) <= 16 * 1024;
     std::printf("%s\n", Ok ? "targets met" : "TARGETS MISSED");
     return Ok ? 0 : 1;
 }

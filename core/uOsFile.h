@@ -52,6 +52,13 @@ bool Close(THandle Handle);
 // when the system refused.
 bool Remove(const String& FileName, TError& Error);
 
+// A run's hold on the folder it writes into (Folder ends with its
+// delimiter, as the names made there begin), from its start to its end:
+// every name it makes there is made in one turn of its own, which another
+// run into the folder waits for. One hold at a time; LetGoOfFolder ends it.
+void HoldFolder(const String& Folder);
+void LetGoOfFolder();
+
 // The absolute form of FileName, with "." and ".." resolved by name.
 String FullPath(const String& FileName);
 // The operating system's description of the failure, without a line break.

@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/types.h>
 
 namespace OsFile {
@@ -22,13 +23,15 @@ struct TPosixCalls {
     int (*Fcntl)(int Fd, int Command, struct flock* Lock); // asks a record lock
     int (*Unlink)(const char* Path);
     int (*Close)(int Fd);
+    int (*Fstatfs)(int Fd, struct statfs* Info); // which file system a run's folder is on
 };
 extern TPosixCalls PosixCalls;
 
-// How long a run waits for its turn at the output folder's lock (a turn
-// lasts a few calls) before it refuses the name as in use: a folder held
-// longer is held by another program, or by a run that was stopped. A test
-// that holds the folder shortens it.
+// How long a run waits at its start for the output folder's lock (another
+// run into the folder holds it to its end; a create outside a run, for a
+// few calls) before it goes on without it, refusing each name in the way as
+// in use: a folder held longer is held by another program, or by a run that
+// was stopped. A test that holds the folder shortens it.
 extern std::chrono::milliseconds FolderWait;
 
 } // namespace OsFile

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -31,6 +34,7 @@ TPosixCalls PosixCalls = {
     [](int Fd, int Command, struct flock* Lock) { return ::fcntl(Fd, Command, Lock); },
     ::unlink,
     ::close,
+    ::fstatfs,
 };
 
 std::chrono::milliseconds FolderWait = std::chrono::seconds(5);
@@ -41,6 +45,10 @@ namespace {
 std::string NativeName(const String& FileName) { return StringToUtf8(FileName); }
 
 TOpenResult Failed(int Error) { return {-1, false, static_cast<TError>(Error)}; }
+
+// Our own code, beyond the system's: the file a link in the way leads to,
+// which can't be opened safely without /proc (see Reopen).
+constexpr int NotAskedWithoutProc = 0x10000;
 
 // 0 once the lock is held, else the system's code: EWOULDBLOCK while
 // another holds a lock of flock's kind on the file.
@@ -66,6 +74,25 @@ bool Lock(int Fd, int How, int& Error)
     return false;
 }
 
+// Closes a descriptor when it goes.
+class TDescriptor {
+public:
+    explicit TDescriptor(int Fd = -1) : FFd(Fd) {}
+    ~TDescriptor() { Reset(-1); }
+    TDescriptor(const TDescriptor&) = delete;
+    TDescriptor& operator=(const TDescriptor&) = delete;
+    int Get() const { return FFd; }
+    void Reset(int Fd)
+    {
+        if (FFd >= 0)
+            PosixCalls.Close(FFd);
+        FFd = Fd;
+    }
+
+private:
+    int FFd;
+};
+
 // The files this process has open, for reading or writing, known by
 // identity: a create never replaces one of them, whatever name or link it
 // is reached by. The locks guard against other processes, but they don't
@@ -74,8 +101,9 @@ bool Lock(int Fd, int How, int& Error)
 using TIdentity = std::pair<dev_t, ino_t>;
 
 std::mutex OpenFilesGuard;
-// By descriptor; the identity of one the system wouldn't tell is asked
-// again when a create finds a name taken.
+// By descriptor; the identity of one the system wouldn't tell, or that was
+// never asked (a file made in the run's turn), is asked when a create finds
+// a name taken.
 std::map<int, std::optional<TIdentity>>& OpenFiles()
 {
     static std::map<int, std::optional<TIdentity>> Files;
@@ -91,9 +119,10 @@ std::map<int, std::string>& MadeNames()
     return Names;
 }
 // The last one is held by a path (O_PATH, which holds no lock and changes
-// nothing others see) from its close to the file layer's next call: a file
-// closed and removed from its name may give its inode number to the next
-// file made, and then only a file still held is known by its identity.
+// nothing others see) from its close to the file layer's next call, where
+// it was made outside a turn that every run sees: a file closed and removed
+// from its name may give its inode number to the next file made, and then
+// only a file still held is known by its identity.
 struct TMade {
     std::string Name;
     std::optional<TIdentity> Identity;
@@ -101,19 +130,19 @@ struct TMade {
 };
 std::optional<TMade> LastMade;
 
-// The last file made no longer held, but known: what it was.
-std::optional<TMade> LetGoOfLastMade()
+// The hold on the last file made (-1 for none), taken from it: the
+// caller's to close now.
+int TakeHold()
 {
-    std::optional<TMade> Made;
-    {
-        const std::lock_guard<std::mutex> Hold(OpenFilesGuard);
-        Made = LastMade;
-        if (LastMade)
-            LastMade->Held = -1;
-    }
-    if (Made && Made->Held >= 0)
-        PosixCalls.Close(Made->Held);
-    return Made;
+    const std::lock_guard<std::mutex> Hold(OpenFilesGuard);
+    return LastMade ? std::exchange(LastMade->Held, -1) : -1;
+}
+
+// The last file made no longer held, but known.
+void LetGoOfLastMade()
+{
+    if (const int Held = TakeHold(); Held >= 0)
+        PosixCalls.Close(Held);
 }
 
 void NoteOpen(int Fd, std::optional<TIdentity> Identity, const std::string& Made = {})
@@ -169,62 +198,113 @@ bool UnlinkSeen(const char* Name, const struct stat& Seen, int& Error)
     return UnlinkName(Name, Error);
 }
 
-// Closes a descriptor when it goes.
-class TDescriptor {
-public:
-    explicit TDescriptor(int Fd = -1) : FFd(Fd) {}
-    ~TDescriptor() { Reset(-1); }
-    TDescriptor(const TDescriptor&) = delete;
-    TDescriptor& operator=(const TDescriptor&) = delete;
-    int Get() const { return FFd; }
-    void Reset(int Fd)
-    {
-        if (FFd >= 0)
-            PosixCalls.Close(FFd);
-        FFd = Fd;
-    }
+// The folder that holds the file Name, as its name is written there.
+std::string_view FolderOf(std::string_view Name)
+{
+    const size_t Slash = Name.rfind('/');
+    return Slash == std::string_view::npos ? "." : Slash == 0 ? "/" : Name.substr(0, Slash);
+}
 
-private:
-    int FFd;
+// Takes the folder's lock into Held: 0 once it is held, or where the file
+// system keeps no locks on folders (no turns there, Held closed); else the
+// system's code, EBUSY for one another holds past FolderWait, which a name
+// in the way is refused with. Waited for: another holds it for a few calls,
+// or to the end of its run. A folder that can't be opened for reading (one
+// the user may only write into) takes no lock of any kind.
+int TakeTurn(const std::string& Folder, TDescriptor& Held)
+{
+    Held.Reset(PosixCalls.Open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+    if (Held.Get() < 0)
+        return errno;
+    const auto Until = std::chrono::steady_clock::now() + FolderWait;
+    while (PosixCalls.Flock(Held.Get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK) {
+            Held.Reset(-1);
+            return 0; // a file system without locks: no turns
+        }
+        if (std::chrono::steady_clock::now() >= Until) {
+            Held.Reset(-1);
+            return EBUSY;
+        }
+        const timespec Pause = {0, 10 * 1000 * 1000};
+        ::nanosleep(&Pause, nullptr);
+    }
+    return 0;
+}
+
+// The folder a run writes into, held from its start to its end: its names
+// are made in the run's one turn. Where that turn is seen by every run that
+// may write there (a file system of this machine's own), no other run can
+// have come between a name's create and its lock, or between a file's close
+// and its removal, so a file made there is neither looked at again nor held
+// after its close. On NFS the lock is this machine's only (Linux keeps a
+// folder's flock on the client), so there each file is looked at as one
+// made outside a turn.
+struct TRunFolder {
+    bool Running = false;
+    std::string Name;
+    TDescriptor Held;
+    int Refusal = 0;         // where no turn was had: what a name in the way is refused with
+    bool Everywhere = false; // the turn is seen by runs on other machines too
 };
+TRunFolder RunFolder;
+
+// The run's folder, where Name is made in it.
+const TRunFolder* RunFolderOf(const std::string& Name)
+{
+    return RunFolder.Running && RunFolder.Name == FolderOf(Name) ? &RunFolder : nullptr;
+}
+
+// Whether Name is made in the run's turn, seen by every run that may come
+// for it.
+bool InTurnSeenByAll(const std::string& Name)
+{
+    const TRunFolder* Run = RunFolderOf(Name);
+    return Run && Run->Held.Get() >= 0 && Run->Everywhere;
+}
+
+// A file system whose folder locks every process that may write into the
+// folder sees: one of this machine's own.
+bool LocksSeenByAll(int Folder)
+{
+    struct statfs Info;
+    if (PosixCalls.Fstatfs(Folder, &Info) != 0)
+        return false; // can't be told: looked at as shared
+    switch (static_cast<unsigned long>(Info.f_type)) {
+    case EXT4_SUPER_MAGIC: // ext2 and ext3 too
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case RAMFS_MAGIC:
+    case OVERLAYFS_SUPER_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+}
 
 // The lock on the folder that holds Name, for as long as this lives. Every
 // run of this program replaces a name in the way only while it holds it,
 // so two runs writing into one folder take turns at looking, asking,
-// removing and creating, and neither removes a file the other has made. A
-// folder that can't be opened for reading (one the user may only write
-// into) or a file system without locks is used without it. One another
-// holds longer than FolderWait is refused as in use: the window waits for
-// it, and a program holding it, or a run stopped in its turn, would keep
-// it waiting for good.
+// removing and creating, and neither removes a file the other has made.
+// Within a run into that folder, the run's own turn. A file system without
+// locks is used without it; a folder that can't be opened for reading (one
+// the user may only write into), or one another holds longer than
+// FolderWait, is refused: the window waits for it, and a program holding
+// it, or a run stopped in its turn, would keep it waiting for good.
 class TFolderLock {
 public:
     explicit TFolderLock(const std::string& Name)
     {
-        const size_t Slash = Name.rfind('/');
-        const std::string Folder = Slash == std::string::npos ? "." : Slash == 0 ? "/" : Name.substr(0, Slash);
-        FFolder.Reset(PosixCalls.Open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
-        if (FFolder.Get() < 0) {
-            if (errno != EACCES && errno != EPERM)
-                FError = errno;
-            return;
-        }
-        // Waited for: the other run holds it only for a few calls.
-        const auto Until = std::chrono::steady_clock::now() + FolderWait;
-        while (PosixCalls.Flock(FFolder.Get(), LOCK_EX | LOCK_NB) != 0) {
-            if (errno == EINTR)
-                continue;
-            if (errno != EWOULDBLOCK)
-                return; // a file system without locks: no turns
-            if (std::chrono::steady_clock::now() >= Until) {
-                FError = EBUSY;
-                return;
-            }
-            const timespec Pause = {0, 10 * 1000 * 1000};
-            ::nanosleep(&Pause, nullptr);
-        }
+        if (const TRunFolder* Run = RunFolderOf(Name))
+            FError = Run->Held.Get() >= 0 ? 0 : Run->Refusal;
+        else
+            FError = TakeTurn(std::string(FolderOf(Name)), FFolder);
     }
-    // The system's code when the folder can't be asked at all, else 0.
+    // The system's code when no turn can be had at the folder, else 0.
     int Error() const { return FError; }
 
 private:
@@ -239,19 +319,55 @@ private:
 // file that can't be asked is refused, not taken as free.
 int RecordLocked(int Fd)
 {
-    struct flock Asked = {};
-    Asked.l_type = F_WRLCK; // in conflict with any lock of another, reading or writing
-    Asked.l_whence = SEEK_SET;
-    if (PosixCalls.Fcntl(Fd, F_OFD_GETLK, &Asked) != 0) {
-        if (errno != EINVAL)
-            return errno;
-        Asked = {};
-        Asked.l_type = F_WRLCK;
+    for (const int Command : {F_OFD_GETLK, F_GETLK}) {
+        struct flock Asked = {};
+        Asked.l_type = F_WRLCK; // in conflict with any lock of another, reading or writing
         Asked.l_whence = SEEK_SET;
-        if (PosixCalls.Fcntl(Fd, F_GETLK, &Asked) != 0)
+        if (PosixCalls.Fcntl(Fd, Command, &Asked) == 0)
+            return Asked.l_type != F_UNLCK ? EBUSY : 0;
+        if (errno != EINVAL || Command == F_GETLK)
             return errno;
     }
-    return Asked.l_type != F_UNLCK ? EBUSY : 0;
+    return EINVAL;
+}
+
+// The regular file Asked that Path (a descriptor taken as a path) leads to,
+// opened for Access, or -1 with the code in errno. Through /proc/self/fd,
+// which opens that very file whatever the name has turned into. Without
+// /proc (a chroot, a container that has none) a name's own file is opened
+// by the name, just seen to be that regular file, without following a link,
+// and checked to be it still once open: a name turned into something else
+// meanwhile is refused as taken again (EEXIST). A device can't be put there
+// but by root (a link can't lead one there: O_NOFOLLOW); a FIFO put there
+// in that instant, by one who may write into the folder, is opened without
+// waiting, for reading, and closed at once. The file a link leads to is not
+// opened without /proc: anyone who may write into the folder can turn the
+// link to a device in between, and there the open itself may act; that
+// name is refused as one that can't be asked (NotAskedWithoutProc).
+int Reopen(int Path, const char* Name, bool Link, const struct stat& Asked, int Access)
+{
+    const int Flags = Access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    const int Fd = PosixCalls.Open(("/proc/self/fd/" + std::to_string(Path)).c_str(), Flags, 0);
+    if (Fd >= 0 || errno != ENOENT)
+        return Fd;
+    if (Link) {
+        errno = NotAskedWithoutProc;
+        return -1;
+    }
+    const int ByName = PosixCalls.Open(Name, Flags | O_NOFOLLOW, 0);
+    if (ByName < 0) {
+        if (errno == ENOENT || errno == ELOOP)
+            errno = EEXIST; // the name gone, or turned into a link, in between
+        return -1;
+    }
+    struct stat Opened;
+    const bool Told = PosixCalls.Fstat(ByName, &Opened) == 0;
+    const int Why = !Told ? errno : SameFile(Opened, Asked) ? 0 : EEXIST;
+    if (Why == 0)
+        return ByName;
+    PosixCalls.Close(ByName);
+    errno = Why;
+    return -1;
 }
 
 // Removes the name in the way, itself and not what a link leads to; called
@@ -264,10 +380,10 @@ int RecordLocked(int Fd)
 // comes for it meanwhile finds it held. Only a regular file is opened: the
 // name is first taken as a path (which opens nothing, not even a FIFO or a
 // device), and the file opened again through it only once it is known to
-// be a regular one. It is opened for reading, which neither breaks
-// another's lease nor tells a watcher it was written; for writing only
-// where that alone can hold the lock (NFS) or the file may be written but
-// not read. Error is what to refuse the name with.
+// be a regular one (see Reopen). It is opened for reading, which neither
+// breaks another's lease nor tells a watcher it was written; for writing
+// only where that alone can hold the lock (NFS) or the file may be written
+// but not read. Error is what to refuse the name with.
 bool RemoveInTheWay(const char* Name, int& Error)
 {
     struct stat Own;
@@ -305,15 +421,12 @@ bool RemoveInTheWay(const char* Name, int& Error)
         Error = EBUSY;
         return false;
     }
-    const std::string Again = "/proc/self/fd/" + std::to_string(Path.Get());
-    const auto Reopen = [&](int Access) {
-        return PosixCalls.Open(Again.c_str(), Access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
-    };
+    const auto Again = [&](int Access) { return Reopen(Path.Get(), Name, Link, Asked, Access); };
     bool Writing = false;
-    TDescriptor Fd(Reopen(O_RDONLY));
+    TDescriptor Fd(Again(O_RDONLY));
     if (Fd.Get() < 0 && (errno == EACCES || errno == EPERM)) {
         Writing = true;
-        Fd.Reset(Reopen(O_WRONLY));
+        Fd.Reset(Again(O_WRONLY));
     }
     if (Fd.Get() < 0) {
         // A file this process may neither read nor write can't be asked;
@@ -327,7 +440,7 @@ bool RemoveInTheWay(const char* Name, int& Error)
     int Refused = TryLock(Fd.Get());
     if (Refused == EBADF && !Writing) {
         // NFS grants an exclusive lock only to a descriptor open for writing.
-        const int Writable = Reopen(O_RDWR);
+        const int Writable = Again(O_RDWR);
         if (Writable >= 0) {
             Fd.Reset(Writable);
             Refused = TryLock(Fd.Get());
@@ -369,8 +482,9 @@ int DropMade(const std::string& Name, int Fd, bool FolderHeld)
 
 // A file made anew under Name and locked, or -1 with the system's code in
 // Error; Lost once the name was another's before the lock was taken.
-// FolderHeld: the caller holds the folder's lock already.
-int MakeNew(const std::string& Name, bool FolderHeld, int& Error, bool& Lost)
+// FolderHeld: the caller holds the folder's lock already. Seen: made in a
+// turn every run sees, so no other run came between the create and the lock.
+int MakeNew(const std::string& Name, bool FolderHeld, bool Seen, int& Error, bool& Lost)
 {
     Lost = false;
     const int Fd = PosixCalls.Open(Name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -395,7 +509,7 @@ int MakeNew(const std::string& Name, bool FolderHeld, int& Error, bool& Lost)
     // file (or to none), whatever is left of this one (NFS keeps a removed
     // file that is open under a name of its own).
     std::optional<TIdentity> Identity;
-    if (struct stat Made; PosixCalls.Fstat(Fd, &Made) == 0) {
+    if (struct stat Made; !Seen && PosixCalls.Fstat(Fd, &Made) == 0) {
         struct stat Named;
         if (PosixCalls.Lstat(Name.c_str(), &Named) != 0) {
             if (errno != ENOENT)
@@ -414,17 +528,38 @@ int MakeNew(const std::string& Name, bool FolderHeld, int& Error, bool& Lost)
     return Fd;
 }
 
+// The file made under Name (still open), held by its name as a path, or
+// -1 where the name no longer leads to it (or the system won't say).
+int HoldByName(const std::string& Name, const std::optional<TIdentity>& Identity)
+{
+    if (!Identity)
+        return -1;
+    const int Held = PosixCalls.Open(Name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC, 0);
+    if (Held < 0)
+        return -1;
+    struct stat Info;
+    if (PosixCalls.Fstat(Held, &Info) == 0 && TIdentity(Info.st_dev, Info.st_ino) == *Identity)
+        return Held;
+    PosixCalls.Close(Held);
+    return -1;
+}
+
 void ForgetOpen(int Fd)
 {
     LetGoOfLastMade();
-    const std::lock_guard<std::mutex> Hold(OpenFilesGuard);
-    if (const auto Made = MadeNames().find(Fd); Made != MadeNames().end()) {
-        const std::string Again = "/proc/self/fd/" + std::to_string(Fd);
-        LastMade = TMade{std::move(Made->second), OpenFiles()[Fd],
-                         PosixCalls.Open(Again.c_str(), O_PATH | O_CLOEXEC, 0)};
-        MadeNames().erase(Made);
+    std::optional<TMade> Made;
+    {
+        const std::lock_guard<std::mutex> Hold(OpenFilesGuard);
+        if (const auto Name = MadeNames().find(Fd); Name != MadeNames().end()) {
+            Made = TMade{std::move(Name->second), OpenFiles()[Fd]};
+            MadeNames().erase(Name);
+        }
+        OpenFiles().erase(Fd);
     }
-    OpenFiles().erase(Fd);
+    if (Made && !InTurnSeenByAll(Made->Name))
+        Made->Held = HoldByName(Made->Name, Made->Identity);
+    const std::lock_guard<std::mutex> Hold(OpenFilesGuard);
+    LastMade = std::move(Made);
 }
 
 } // namespace
@@ -457,6 +592,10 @@ TOpenResult Create(const String& FileName)
 {
     LetGoOfLastMade();
     const std::string Name = NativeName(FileName);
+    const TRunFolder* Run = RunFolderOf(Name);
+    // In the run's turn: its own lock stands for the folder's.
+    const bool Turned = Run && Run->Held.Get() >= 0;
+    const bool Seen = InTurnSeenByAll(Name);
     // A new file under the name, never the file a name in the way leads
     // to: whatever stands there (a file, a link of either kind, a FIFO, a
     // device) is removed as a name, and the file is made in its place.
@@ -464,7 +603,7 @@ TOpenResult Create(const String& FileName)
     // between is refused, not followed.
     int Error = 0;
     bool Lost = false;
-    if (const int Fd = MakeNew(Name, false, Error, Lost); Fd >= 0)
+    if (const int Fd = MakeNew(Name, Turned, Seen, Error, Lost); Fd >= 0)
         return {Fd, true, 0};
     // A name another run took from the file made here is that run's.
     if (Error != EEXIST || Lost)
@@ -485,7 +624,7 @@ TOpenResult Create(const String& FileName)
     }
     if (!RemoveInTheWay(Name.c_str(), Error))
         return Failed(Error);
-    if (const int Fd = MakeNew(Name, true, Error, Lost); Fd >= 0)
+    if (const int Fd = MakeNew(Name, true, Seen, Error, Lost); Fd >= 0)
         return {Fd, true, 0};
     return Failed(Error);
 }
@@ -526,39 +665,53 @@ bool Remove(const String& FileName, TError& Error)
 {
     const std::string Name = NativeName(FileName);
     // Held (if it could be) until the name is removed or left.
-    const std::optional<TMade> Last = [] {
+    const TDescriptor Held(TakeHold());
+    std::optional<TMade> Last;
+    {
         const std::lock_guard<std::mutex> Hold(OpenFilesGuard);
-        std::optional<TMade> Made = LastMade;
-        if (LastMade)
-            LastMade->Held = -1;
-        return Made;
-    }();
-    const TDescriptor Held(Last ? Last->Held : -1);
-    std::optional<TIdentity> Made;
-    if (Last && Last->Name == Name)
-        Made = Last->Identity;
+        Last = LastMade;
+    }
     // A file made here and closed: another run may have replaced it as a
     // name in the way since, under the folder's lock; under that lock, the
     // name is removed only while it still leads to the file made here. One
     // that leads to another's file is that run's: this one has no name left.
+    // A folder that can't be read has no turns: the name is removed without.
+    // Made in a turn every run sees, it is known by its name alone (no other
+    // run can have come for it), and is still asked what it is.
     const TFolderLock Folder(Name);
-    if (Folder.Error() != 0) {
-        Error = static_cast<TError>(Folder.Error());
+    if (const int Refused = Folder.Error(); Refused != 0 && Refused != EACCES && Refused != EPERM) {
+        Error = static_cast<TError>(Refused);
         return false;
     }
-    if (Made) {
+    if (Last && Last->Name == Name) {
         struct stat Now;
         if (PosixCalls.Lstat(Name.c_str(), &Now) != 0) {
             Error = static_cast<TError>(errno);
             return false;
         }
-        if (TIdentity(Now.st_dev, Now.st_ino) != *Made)
+        if (Last->Identity && TIdentity(Now.st_dev, Now.st_ino) != *Last->Identity)
             return true;
     }
     if (PosixCalls.Unlink(Name.c_str()) == 0)
         return true;
     Error = static_cast<TError>(errno);
     return false;
+}
+
+void HoldFolder(const String& Folder)
+{
+    LetGoOfFolder();
+    RunFolder.Running = true;
+    RunFolder.Name = FolderOf(NativeName(Folder));
+    RunFolder.Refusal = TakeTurn(RunFolder.Name, RunFolder.Held);
+    RunFolder.Everywhere = RunFolder.Held.Get() >= 0 && LocksSeenByAll(RunFolder.Held.Get());
+}
+
+void LetGoOfFolder()
+{
+    LetGoOfLastMade();
+    RunFolder.Running = false;
+    RunFolder.Held.Reset(-1);
 }
 
 String FullPath(const String& FileName)
@@ -594,6 +747,8 @@ String FullPath(const String& FileName)
 
 String ErrorText(TError Error)
 {
+    if (Error == NotAskedWithoutProc)
+        return u"The file the link leads to can't be asked without /proc";
     char Buffer[256];
     // The GNU strerror_r may return a static string instead of filling Buffer.
     const auto Text = [&](auto Result) -> const char* {

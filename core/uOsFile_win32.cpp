@@ -207,6 +207,11 @@ bool Remove(const String& FileName, TError& Error)
     return false;
 }
 
+// Windows keeps a file in use from being replaced by its share modes,
+// whoever replaces it: a run needs no turn at its folder.
+void HoldFolder(const String&) {}
+void LetGoOfFolder() {}
+
 String FullPath(const String& FileName)
 {
     const DWORD Needed = GetFullPathNameW(Wide(FileName), 0, nullptr, nullptr);

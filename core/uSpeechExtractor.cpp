@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "uOsFile.h"
 #include "uWaveFile.h"
 
 namespace {
@@ -16,6 +17,16 @@ public:
 
 private:
     std::unique_ptr<TExplorerFileStream>& FReader;
+};
+
+// The run's hold on the folder it writes into, from its first file to
+// its end, however the walk ends: its names are made in one turn.
+class TFolderHold {
+public:
+    explicit TFolderHold(const String& Folder) { OsFile::HoldFolder(Folder); }
+    TFolderHold(const TFolderHold&) = delete;
+    TFolderHold& operator=(const TFolderHold&) = delete;
+    ~TFolderHold() { OsFile::LetGoOfFolder(); }
 };
 
 // Rate, codec and samples are counted in the block length; the block
@@ -55,6 +66,7 @@ bool TSpeechExtractor::ExtractAll()
     MonsterFile->Seek(4, TSeekOrigin::soCurrent);
 
     const String Folder = IncludeTrailingPathDelimiter(DestFolder);
+    const TFolderHold Hold(Folder);
     int64_t Entry = 1;
     do {
         if (MonsterFile->ReadBlockName() != u"SBL ") {

@@ -429,13 +429,28 @@ void SweepOneFile(bool CutShort)
 } // namespace
 
 #ifndef _WIN32
+#include <cstring>
+#include <linux/magic.h>
 #include <unistd.h>
 
 #include "uOsFilePosix.h"
 
 namespace {
 
-enum class TPosixCall { Open, Fstat, Stat, Lstat, Flock, Fcntl, Unlink, Close };
+enum class TPosixCall { Open, Fstat, Stat, Lstat, Flock, Fcntl, Unlink, Close, Fstatfs };
+
+constexpr TPosixCall AllPosixCalls[] = {TPosixCall::Open,  TPosixCall::Fstat,  TPosixCall::Stat,
+                                       TPosixCall::Lstat, TPosixCall::Flock,  TPosixCall::Fcntl,
+                                       TPosixCall::Unlink, TPosixCall::Close, TPosixCall::Fstatfs};
+
+// Where the run is made: as it is here; in a folder on NFS, whose lock
+// other machines don't see, so each file is looked at and held as one made
+// outside a turn; on a system without /proc.
+enum class TWhere { Here, Nfs, NoProc };
+constexpr struct {
+    TWhere Where;
+    const char* Name;
+} Wheres[] = {{TWhere::Here, "here"}, {TWhere::Nfs, "on NFS"}, {TWhere::NoProc, "without /proc"}};
 
 const char* NameOf(TPosixCall Call)
 {
@@ -456,6 +471,8 @@ const char* NameOf(TPosixCall Call)
         return "unlink";
     case TPosixCall::Close:
         return "close";
+    case TPosixCall::Fstatfs:
+        return "fstatfs";
     }
     return "?";
 }
@@ -465,11 +482,12 @@ const char* NameOf(TPosixCall Call)
 // the file refuses it, before the one failed.
 class TPosixSweep {
 public:
-    explicit TPosixSweep(std::optional<size_t> FailAt = std::nullopt, std::optional<size_t> Held = std::nullopt)
-        : FFailAt(FailAt), FHeld(Held), FSaved(OsFile::PosixCalls)
+    explicit TPosixSweep(TWhere Where, std::optional<size_t> FailAt = std::nullopt,
+                         std::optional<size_t> Held = std::nullopt)
+        : FWhere(Where), FFailAt(FailAt), FHeld(Held), FSaved(OsFile::PosixCalls)
     {
         Active = this;
-        OsFile::PosixCalls = {&Open, &Fstat, &Stat, &Lstat, &Flock, &Fcntl, &Unlink, &Close};
+        OsFile::PosixCalls = {&Open, &Fstat, &Stat, &Lstat, &Flock, &Fcntl, &Unlink, &Close, &Fstatfs};
     }
     TPosixSweep(const TPosixSweep&) = delete;
     TPosixSweep& operator=(const TPosixSweep&) = delete;
@@ -479,6 +497,8 @@ public:
         Active = nullptr;
     }
     const std::vector<TPosixCall>& Made() const { return FMade; }
+    // Whether call At was a flock of a folder.
+    bool OnFolder(size_t At) const { return FFolderLocks.count(At) != 0; }
 
 private:
     bool Failing(TPosixCall Call)
@@ -491,7 +511,13 @@ private:
     }
     static int Open(const char* Path, int Flags, mode_t Mode)
     {
-        return Active->Failing(TPosixCall::Open) ? -1 : Active->FSaved.Open(Path, Flags, Mode);
+        if (Active->Failing(TPosixCall::Open))
+            return -1;
+        if (Active->FWhere == TWhere::NoProc && std::strncmp(Path, "/proc/", 6) == 0) {
+            errno = ENOENT;
+            return -1;
+        }
+        return Active->FSaved.Open(Path, Flags, Mode);
     }
     static int Fstat(int Fd, struct stat* Info)
     {
@@ -507,6 +533,8 @@ private:
     }
     static int Flock(int Fd, int Operation)
     {
+        if (struct stat Info; ::fstat(Fd, &Info) == 0 && S_ISDIR(Info.st_mode))
+            Active->FFolderLocks.insert(Active->FMade.size());
         if (Active->Failing(TPosixCall::Flock))
             return -1;
         if (Active->FHeld == Active->FMade.size() - 1) {
@@ -534,10 +562,21 @@ private:
         return -1;
     }
 
+    static int Fstatfs(int Fd, struct statfs* Info)
+    {
+        if (Active->Failing(TPosixCall::Fstatfs) || Active->FSaved.Fstatfs(Fd, Info) != 0)
+            return -1;
+        if (Active->FWhere == TWhere::Nfs)
+            Info->f_type = NFS_SUPER_MAGIC;
+        return 0;
+    }
+
     static inline TPosixSweep* Active = nullptr;
+    TWhere FWhere;
     std::optional<size_t> FFailAt, FHeld;
     OsFile::TPosixCalls FSaved;
     std::vector<TPosixCall> FMade;
+    std::set<size_t> FFolderLocks;
 };
 
 size_t OpenDescriptors()
@@ -557,6 +596,7 @@ size_t OpenDescriptors()
 // the run ends in an error, or ends as the clean run does with its files;
 // every file left is the clean run's or its honest start, nothing outside
 // the folder changes, the speech file neither, and no descriptor stays open.
+// So in a folder of this machine's, in one on NFS, and without /proc.
 TEST(FaultSweep, EverySystemCallInsideTheFileLayerFailedAloneInTurn)
 {
     TTempDir Dir;
@@ -568,62 +608,69 @@ TEST(FaultSweep, EverySystemCallInsideTheFileLayerFailedAloneInTurn)
     WriteBytes(Source, Builder.Bytes());
     const fs::path Outside = Dir / "outside";
     const std::vector<uint8_t> Precious = {'k', 'e', 'e', 'p'};
-    const auto Prepare = [&](const fs::path& Out) {
-        fs::remove_all(Outside);
-        fs::create_directory(Outside);
-        WriteBytes(Outside / "file", Precious);
-        fs::create_directory(Out);
-        fs::create_symlink(Outside / "file", Out / "2.wav");
-        fs::create_hard_link(Outside / "file", Out / "3.wav");
-    };
-
-    const fs::path CleanOut = Dir / "clean";
-    Prepare(CleanOut);
-    std::vector<TPosixCall> Calls;
-    TOutcome Clean;
-    {
-        const TPosixSweep Counting;
-        Clean = RunOnce(Source, CleanOut);
-        Calls = Counting.Made();
-    }
-    ASSERT_FALSE(Clean.Error);
-    ASSERT_EQ(Clean.Lines, std::vector<String>{u"All done! 3 files dumped"});
-    for (TPosixCall Kind : {TPosixCall::Open, TPosixCall::Fstat, TPosixCall::Stat, TPosixCall::Lstat, TPosixCall::Flock,
-                            TPosixCall::Fcntl, TPosixCall::Unlink, TPosixCall::Close})
-        EXPECT_NE(std::find(Calls.begin(), Calls.end(), Kind), Calls.end()) << NameOf(Kind);
-
-    const size_t Descriptors = OpenDescriptors();
-    for (size_t At = 0; At < Calls.size(); ++At) {
-        SCOPED_TRACE(std::string("call ") + std::to_string(At) + " (" + NameOf(Calls[At]) + ")");
-        const fs::path Out = Dir / ("out" + std::to_string(At));
-        Prepare(Out);
-        TOutcome Outcome;
+    for (const auto& Where : Wheres) {
+        SCOPED_TRACE(Where.Name);
+        // Without /proc the file a link leads to can't be asked, and such a
+        // name is refused: a file of a run before stands there instead.
+        const auto Prepare = [&](const fs::path& Out) {
+            fs::remove_all(Outside);
+            fs::create_directory(Outside);
+            WriteBytes(Outside / "file", Precious);
+            fs::create_directory(Out);
+            if (Where.Where == TWhere::NoProc)
+                WriteBytes(Out / "2.wav", Precious);
+            else
+                fs::create_symlink(Outside / "file", Out / "2.wav");
+            fs::create_hard_link(Outside / "file", Out / "3.wav");
+        };
+        const std::string Tag = std::to_string(static_cast<int>(Where.Where));
+        const fs::path CleanOut = Dir / ("clean" + Tag);
+        Prepare(CleanOut);
+        std::vector<TPosixCall> Calls;
+        TOutcome Clean;
         {
-            const TPosixSweep Sweep(At);
-            Outcome = RunOnce(Source, Out);
+            const TPosixSweep Counting(Where.Where);
+            Clean = RunOnce(Source, CleanOut);
+            Calls = Counting.Made();
         }
-        // A name in the way whose record locks can't be asked is refused.
-        if (Calls[At] == TPosixCall::Fcntl) {
-            EXPECT_TRUE(Outcome.Error) << "a name in the way that couldn't be asked was replaced";
+        ASSERT_FALSE(Clean.Error);
+        ASSERT_EQ(Clean.Lines, std::vector<String>{u"All done! 3 files dumped"});
+        for (TPosixCall Kind : AllPosixCalls)
+            EXPECT_NE(std::find(Calls.begin(), Calls.end(), Kind), Calls.end()) << NameOf(Kind);
+
+        const size_t Descriptors = OpenDescriptors();
+        for (size_t At = 0; At < Calls.size(); ++At) {
+            SCOPED_TRACE(std::string("call ") + std::to_string(At) + " (" + NameOf(Calls[At]) + ")");
+            const fs::path Out = Dir / ("out" + Tag + "_" + std::to_string(At));
+            Prepare(Out);
+            TOutcome Outcome;
+            {
+                const TPosixSweep Sweep(Where.Where, At);
+                Outcome = RunOnce(Source, Out);
+            }
+            // A name in the way whose record locks can't be asked is refused.
+            if (Calls[At] == TPosixCall::Fcntl) {
+                EXPECT_TRUE(Outcome.Error) << "a name in the way that couldn't be asked was replaced";
+            }
+            if (Outcome.Error) {
+                for (const String& Line : Outcome.Lines)
+                    EXPECT_FALSE(Line.starts_with(u"All done! ")) << "a run that failed said it was done";
+            } else {
+                EXPECT_EQ(Outcome.Lines, Clean.Lines);
+                EXPECT_EQ(FileNames(Out), FileNames(CleanOut));
+            }
+            EXPECT_TRUE(LyingFiles(Out, CleanOut, Precious).empty())
+                << (Outcome.Error ? StringToUtf8(*Outcome.Error) : "");
+            EXPECT_EQ(ReadBytes(Outside / "file"), Precious) << "the file outside was changed";
+            EXPECT_EQ(FileNames(Outside).size(), 1u) << "a file appeared outside";
+            EXPECT_EQ(ReadBytes(Source), Builder.Bytes()) << "the speech file was changed";
+            EXPECT_EQ(OpenDescriptors(), Descriptors) << "a descriptor stayed open";
         }
-        if (Outcome.Error) {
-            for (const String& Line : Outcome.Lines)
-                EXPECT_FALSE(Line.starts_with(u"All done! ")) << "a run that failed said it was done";
-        } else {
-            EXPECT_EQ(Outcome.Lines, Clean.Lines);
-            EXPECT_EQ(FileNames(Out), FileNames(CleanOut));
-        }
-        EXPECT_TRUE(LyingFiles(Out, CleanOut, Precious).empty()) << (Outcome.Error ? StringToUtf8(*Outcome.Error) : "");
-        EXPECT_EQ(ReadBytes(Outside / "file"), Precious) << "the file outside was changed";
-        EXPECT_EQ(FileNames(Outside).size(), 1u) << "a file appeared outside";
-        EXPECT_EQ(ReadBytes(Source), Builder.Bytes()) << "the speech file was changed";
-        EXPECT_EQ(OpenDescriptors(), Descriptors) << "a descriptor stayed open";
+        std::printf("%s, %d runs:", Where.Name, static_cast<int>(Calls.size()));
+        for (TPosixCall Kind : AllPosixCalls)
+            std::printf(" %d %s", static_cast<int>(std::count(Calls.begin(), Calls.end(), Kind)), NameOf(Kind));
+        std::printf("\n");
     }
-    std::printf("%d runs:", static_cast<int>(Calls.size()));
-    for (TPosixCall Kind : {TPosixCall::Open, TPosixCall::Fstat, TPosixCall::Stat, TPosixCall::Lstat, TPosixCall::Flock,
-                            TPosixCall::Fcntl, TPosixCall::Unlink, TPosixCall::Close})
-        std::printf(" %d %s", static_cast<int>(std::count(Calls.begin(), Calls.end(), Kind)), NameOf(Kind));
-    std::printf("\n");
 }
 
 // A lock refused, as another holding that file refuses it (a file just made
@@ -639,49 +686,58 @@ TEST(FaultSweep, EachSystemCallAfterALockRefusedFailedAloneInTurn)
     Builder.Add({.Samples = Ramp(20, 3)});
     const fs::path Source = Dir / "monster.sou";
     WriteBytes(Source, Builder.Bytes());
-    const fs::path CleanOut = Dir / "clean";
-    fs::create_directory(CleanOut);
-    std::vector<TPosixCall> Calls;
-    {
-        const TPosixSweep Counting;
-        ASSERT_FALSE(RunOnce(Source, CleanOut).Error);
-        Calls = Counting.Made();
-    }
-    const size_t Descriptors = OpenDescriptors();
-    int Runs = 0;
-    for (size_t Held = 0; Held < Calls.size(); ++Held) {
-        if (Calls[Held] != TPosixCall::Flock)
-            continue;
-        std::vector<TPosixCall> After;
+    for (const auto& Where : Wheres) {
+        SCOPED_TRACE(Where.Name);
+        const std::string Tag = std::to_string(static_cast<int>(Where.Where));
+        const fs::path CleanOut = Dir / ("clean" + Tag);
+        fs::create_directory(CleanOut);
+        std::vector<TPosixCall> Calls;
+        std::set<size_t> FolderLocks;
         {
-            const fs::path Out = Dir / ("held" + std::to_string(Held));
-            fs::create_directory(Out);
-            const TPosixSweep Counting(std::nullopt, Held);
-            EXPECT_TRUE(RunOnce(Source, Out).Error) << "a lock refused at call " << Held;
-            After = Counting.Made();
+            const TPosixSweep Counting(Where.Where);
+            ASSERT_FALSE(RunOnce(Source, CleanOut).Error);
+            Calls = Counting.Made();
+            for (size_t At = 0; At < Calls.size(); ++At)
+                if (Counting.OnFolder(At))
+                    FolderLocks.insert(At);
         }
-        for (size_t At = Held + 1; At < After.size(); ++At, ++Runs) {
-            SCOPED_TRACE("lock " + std::to_string(Held) + " refused, call " + std::to_string(At) + " (" +
-                         NameOf(After[At]) + ") failed");
-            const fs::path Out = Dir / ("out" + std::to_string(Held) + "_" + std::to_string(At));
-            fs::create_directory(Out);
-            TOutcome Outcome;
+        const size_t Descriptors = OpenDescriptors();
+        int Runs = 0;
+        for (size_t Held = 0; Held < Calls.size(); ++Held) {
+            // A folder's lock refused is waited for: the run goes on.
+            if (Calls[Held] != TPosixCall::Flock || FolderLocks.count(Held) != 0)
+                continue;
+            std::vector<TPosixCall> After;
             {
-                const TPosixSweep Sweep(At, Held);
-                Outcome = RunOnce(Source, Out);
+                const fs::path Out = Dir / ("held" + Tag + "_" + std::to_string(Held));
+                fs::create_directory(Out);
+                const TPosixSweep Counting(Where.Where, std::nullopt, Held);
+                EXPECT_TRUE(RunOnce(Source, Out).Error) << "a lock refused at call " << Held;
+                After = Counting.Made();
             }
-            ASSERT_TRUE(Outcome.Error);
-            for (const String& Line : Outcome.Lines)
-                EXPECT_FALSE(Line.starts_with(u"All done! ")) << "a run that failed said it was done";
-            for (const std::string& Name : LyingFiles(Out, CleanOut)) {
-                const String Said =
-                    u"Cannot create file \"" + ToString(Out / Name) + u"\". " + OsFile::ErrorText(EIO);
-                EXPECT_NE(Outcome.Error->find(Said), String::npos)
-                    << Name << " was left, and the error doesn't say why: " << StringToUtf8(*Outcome.Error);
+            for (size_t At = Held + 1; At < After.size(); ++At, ++Runs) {
+                SCOPED_TRACE("lock " + std::to_string(Held) + " refused, call " + std::to_string(At) + " (" +
+                             NameOf(After[At]) + ") failed");
+                const fs::path Out = Dir / ("out" + Tag + "_" + std::to_string(Held) + "_" + std::to_string(At));
+                fs::create_directory(Out);
+                TOutcome Outcome;
+                {
+                    const TPosixSweep Sweep(Where.Where, At, Held);
+                    Outcome = RunOnce(Source, Out);
+                }
+                ASSERT_TRUE(Outcome.Error);
+                for (const String& Line : Outcome.Lines)
+                    EXPECT_FALSE(Line.starts_with(u"All done! ")) << "a run that failed said it was done";
+                for (const std::string& Name : LyingFiles(Out, CleanOut)) {
+                    const String Said =
+                        u"Cannot create file \"" + ToString(Out / Name) + u"\". " + OsFile::ErrorText(EIO);
+                    EXPECT_NE(Outcome.Error->find(Said), String::npos)
+                        << Name << " was left, and the error doesn't say why: " << StringToUtf8(*Outcome.Error);
+                }
+                EXPECT_EQ(OpenDescriptors(), Descriptors) << "a descriptor stayed open";
             }
-            EXPECT_EQ(OpenDescriptors(), Descriptors) << "a descriptor stayed open";
         }
+        std::printf("%s: %d runs after a refused lock\n", Where.Name, Runs);
     }
-    std::printf("%d runs after a refused lock\n", Runs);
 }
 #endif

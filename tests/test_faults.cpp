@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 #include <fcntl.h>
@@ -19,6 +20,7 @@
 #include <sys/inotify.h>
 #include <sys/mount.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <sys/socket.h>
@@ -28,6 +30,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 #include <linux/capability.h>
+#include <linux/magic.h>
 
 #include "TLineExtractor.h"
 #include "TSouBuilder.h"
@@ -60,6 +63,62 @@ int OpenDescriptorsOn(const fs::path& File)
             ++Count;
     return Count;
 }
+
+// This process (a child forked for it) without root's power to read and
+// search whatever it likes; false where it can't be given up. Only calls
+// that are safe after a fork.
+bool WithoutPowerToReadEverything()
+{
+    if (::geteuid() != 0)
+        return true;
+    __user_cap_header_struct Header = {_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct Caps[2] = {};
+    if (::syscall(SYS_capget, &Header, Caps) != 0)
+        return false;
+    for (const int Cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+        Caps[Cap / 32].effective &= ~(1u << (Cap % 32));
+    return ::syscall(SYS_capset, &Header, Caps) == 0;
+}
+
+// This process in a mount namespace of its own while this lives: what it
+// mounts meanwhile is its own, and goes with it. Back in its namespace and
+// folder at the end.
+class TOwnMounts {
+public:
+    TOwnMounts()
+    {
+        FBack = ::open("/proc/self/ns/mnt", O_RDONLY | O_CLOEXEC);
+        FCwd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        FOwn = FBack >= 0 && FCwd >= 0 && ::unshare(CLONE_NEWNS) == 0;
+    }
+    ~TOwnMounts()
+    {
+        if (FOwn && ::setns(FBack, CLONE_NEWNS) == 0)
+            (void)!::fchdir(FCwd);
+        for (const int Fd : {FBack, FCwd})
+            if (Fd >= 0)
+                ::close(Fd);
+    }
+    TOwnMounts(const TOwnMounts&) = delete;
+    TOwnMounts& operator=(const TOwnMounts&) = delete;
+    // An empty tmpfs over Where; false where none can be mounted here. The
+    // mount it goes on is made private first (the nearest one that holds
+    // Where: in a chroot / may be none), so nothing reaches another
+    // namespace.
+    bool Mount(const fs::path& Where) const
+    {
+        if (!FOwn)
+            return false;
+        for (fs::path On = Where; ::mount(nullptr, On.c_str(), nullptr, MS_PRIVATE, nullptr) != 0; On = On.parent_path())
+            if (errno != EINVAL || On == On.root_path())
+                return false;
+        return ::mount("tmpfs", Where.c_str(), "tmpfs", 0, "size=16m") == 0;
+    }
+
+private:
+    int FBack = -1, FCwd = -1;
+    bool FOwn = false;
+};
 
 class Faults : public ::testing::Test {
 protected:
@@ -630,16 +689,8 @@ TEST_F(Faults, AFileThatMayBeWrittenButNotReadIsAskedToo)
     fs::permissions(Target, fs::perms::owner_write);
     const pid_t Child = ::fork();
     if (Child == 0) {
-        if (::geteuid() == 0) {
-            __user_cap_header_struct Header = {_LINUX_CAPABILITY_VERSION_3, 0};
-            __user_cap_data_struct Caps[2] = {};
-            if (::syscall(SYS_capget, &Header, Caps) != 0)
-                ::_exit(3);
-            for (const int Cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
-                Caps[Cap / 32].effective &= ~(1u << (Cap % 32));
-            if (::syscall(SYS_capset, &Header, Caps) != 0)
-                ::_exit(3);
-        }
+        if (!WithoutPowerToReadEverything())
+            ::_exit(3);
         if (::open(Target.c_str(), O_RDONLY) >= 0)
             ::_exit(3); // read after all
         const OsFile::TOpenResult Result = OsFile::Create(ToString(Target));
@@ -954,66 +1005,91 @@ TEST_F(Faults, TwoRunsComingForOneNameNeverUnnameEachOthersFiles)
 // then another run may have replaced it, as a name in the way, with a file
 // of its own: just before the removal (the other waits for this one's
 // turn), or between the close and the removal's turn. That file keeps its
-// name.
+// name. In a folder without turns (a file system that keeps no locks) the
+// other comes between the close and the removal unhindered,
+// and the file made here, held by its path, keeps the other's file from
+// taking its inode number. So on each file system a stage writes on: the
+// temporary folder's (a tmpfs in some), the disk's, and a tmpfs.
 TEST_F(Faults, AFileRemovedAfterItsCloseLeavesAnotherRunsFileItsName)
 {
     const fs::path Source = Dir / "monster.sou";
     WriteBytes(Source, GoodBytes);
+    const TTempDir OnDisk("/var/tmp");
+    const TOwnMounts Mounts;
+    const fs::path OnTmpfs = Dir / "tmpfs";
+    fs::create_directory(OnTmpfs);
+    const bool Mounted = Mounts.Mount(OnTmpfs);
+    const struct {
+        const char* What;
+        fs::path Folder;
+    } Folders[] = {{"the temporary folder", Out}, {"a folder on the disk", OnDisk.Path()}, {"a tmpfs", OnTmpfs}};
     static fs::path Name;
-    Name = Out / "1.wav";
     static TInstance* Comes;
     static bool Came;
     static char When;
     const struct {
         const char* What;
         char When; // 'u': at the unlink; 'c': just after the close
-    } Rows[] = {{"just before the removal", 'u'}, {"between the close and the removal's turn", 'c'}};
-    for (const auto& Row : Rows) {
-        SCOPED_TRACE(Row.What);
-        fs::remove(Name);
-        TInstance Other(Name);
-        Comes = &Other;
-        Came = false;
-        When = Row.When;
-        const TRestorePosixCalls Restore;
-        static int (*RealUnlink)(const char*);
-        static int (*RealClose)(int);
-        RealUnlink = Restore.Saved.Unlink;
-        RealClose = Restore.Saved.Close;
-        // The other run comes for the name at the chosen point.
-        OsFile::PosixCalls.Unlink = [](const char* Path) {
-            if (When == 'u' && !Came && Name == Path) {
-                Came = true;
-                Comes->RunTo('e');
-            }
-            return RealUnlink(Path);
-        };
-        OsFile::PosixCalls.Close = [](int Fd) {
-            std::error_code Ignored;
-            const bool Made = fs::read_symlink("/proc/self/fd/" + std::to_string(Fd), Ignored) == Name;
-            const int Result = RealClose(Fd);
-            if (When == 'c' && !Came && Made) {
-                Came = true;
-                Comes->RunTo('e');
-            }
-            return Result;
-        };
-        const OsFile::TCalls Calls = OsFile::Calls;
-        OsFile::Calls.WriteAt = [](OsFile::THandle, const void*, int32_t, int64_t) -> int32_t {
-            errno = ENOSPC;
-            return -1;
-        };
-        EXPECT_THROW(Extractor.Run(ToString(Source), ToString(Out)), EWriteError);
-        OsFile::Calls = Calls;
-        ASSERT_TRUE(Came) << "the file made was never removed";
-        while (!Other.Done())
-            Other.StepToEnd();
-        ASSERT_TRUE(Other.Ok()) << std::strerror(Other.Error());
-        struct stat Held, Named;
-        EXPECT_TRUE(Other.Holding(Held) && Held.st_nlink == 1) << "the other run's file was removed from under it";
-        EXPECT_TRUE(::lstat(Name.c_str(), &Named) == 0 && Held.st_dev == Named.st_dev && Held.st_ino == Named.st_ino)
-            << "the name leads to another file than the other run's";
+        bool Turns;
+    } Rows[] = {{"just before the removal", 'u', true},
+                {"between the close and the removal's turn", 'c', true},
+                {"between the close and the removal, in a folder without turns", 'c', false}};
+    for (const auto& Folder : Folders) {
+        if (Folder.Folder == OnTmpfs && !Mounted)
+            continue;
+        for (const auto& Row : Rows) {
+            SCOPED_TRACE(std::string(Folder.What) + ", " + Row.What);
+            Name = Folder.Folder / "1.wav";
+            fs::remove(Name);
+            TInstance Other(Name);
+            Comes = &Other;
+            Came = false;
+            When = Row.When;
+            const TRestorePosixCalls Restore;
+            static int (*RealUnlink)(const char*);
+            static int (*RealClose)(int);
+            RealUnlink = Restore.Saved.Unlink;
+            RealClose = Restore.Saved.Close;
+            // The other run comes for the name at the chosen point.
+            OsFile::PosixCalls.Unlink = [](const char* Path) {
+                if (When == 'u' && !Came && Name == Path) {
+                    Came = true;
+                    Comes->RunTo('e');
+                }
+                return RealUnlink(Path);
+            };
+            OsFile::PosixCalls.Close = [](int Fd) {
+                std::error_code Ignored;
+                const bool Made = fs::read_symlink("/proc/self/fd/" + std::to_string(Fd), Ignored) == Name;
+                const int Result = RealClose(Fd);
+                if (When == 'c' && !Came && Made) {
+                    Came = true;
+                    Comes->RunTo('e');
+                }
+                return Result;
+            };
+            if (!Row.Turns)
+                OsFile::PosixCalls.Flock = LockNotSupported;
+            const OsFile::TCalls Calls = OsFile::Calls;
+            OsFile::Calls.WriteAt = [](OsFile::THandle, const void*, int32_t, int64_t) -> int32_t {
+                errno = ENOSPC;
+                return -1;
+            };
+            EXPECT_THROW(Extractor.Run(ToString(Source), ToString(Folder.Folder)), EWriteError);
+            OsFile::Calls = Calls;
+            ASSERT_TRUE(Came) << "the file made was never removed";
+            while (!Other.Done())
+                Other.StepToEnd();
+            ASSERT_TRUE(Other.Ok()) << std::strerror(Other.Error());
+            struct stat Held, Named;
+            EXPECT_TRUE(Other.Holding(Held) && Held.st_nlink == 1) << "the other run's file was removed from under it";
+            EXPECT_TRUE(::lstat(Name.c_str(), &Named) == 0 && Held.st_dev == Named.st_dev &&
+                        Held.st_ino == Named.st_ino)
+                << "the name leads to another file than the other run's";
+        }
     }
+    if (!Mounted)
+        GTEST_SKIP() << "no tmpfs of its own can be mounted here: the other folders only";
 }
 
 // A file that couldn't be finished whose name the system won't say
@@ -1108,13 +1184,16 @@ TEST_F(Faults, AFileMadeAndRefusedItsLockLeavesTheNameToWhoeverReplacedIt)
 // On NFS a file removed while it is open is renamed (".nfs…") and keeps a
 // link: a file made here whose name another replaced before it was locked
 // is known by where the name leads, not by its links, and the name is left
-// to the other's file.
+// to the other's file. So too in a run, which holds its folder's lock: on
+// NFS that lock is this machine's only, and a run on another machine may
+// come between a create and its lock.
 TEST_F(Faults, AFileMadeWhoseNameAnotherTookBeforeItsLockIsRefusedOnNfsToo)
 {
     const TRestorePosixCalls Restore;
     static fs::path Name;
     Name = Out / "1.wav";
     static int (*RealFlock)(int, int) = Restore.Saved.Flock;
+    static int (*RealFstatfs)(int, struct statfs*) = Restore.Saved.Fstatfs;
     OsFile::PosixCalls.Flock = [](int Fd, int Operation) {
         if ((Operation & LOCK_EX) && fs::exists(Name) && fs::file_size(Name) == 0) {
             // The other run replaces it, as NFS removes a file held open.
@@ -1123,13 +1202,27 @@ TEST_F(Faults, AFileMadeWhoseNameAnotherTookBeforeItsLockIsRefusedOnNfsToo)
         }
         return RealFlock(Fd, Operation);
     };
-    try {
-        TFileStream Made(ToString(Name), TFileMode::fmCreate);
-        ADD_FAILURE() << "a file was made whose name is another's";
-    } catch (const EFCreateError& Error) {
-        EXPECT_EQ(StringToUtf8(Error.Message()), "Cannot create file \"" + Name.string() + "\". File exists");
+    OsFile::PosixCalls.Fstatfs = [](int Fd, struct statfs* Info) {
+        const int Result = RealFstatfs(Fd, Info);
+        Info->f_type = NFS_SUPER_MAGIC;
+        return Result;
+    };
+    const fs::path Source = Dir / "monster.sou";
+    WriteBytes(Source, GoodBytes);
+    for (const bool InARun : {false, true}) {
+        SCOPED_TRACE(InARun ? "in a run" : "a create alone");
+        fs::remove(Name);
+        try {
+            if (InARun)
+                Extractor.Run(ToString(Source), ToString(Out));
+            else
+                TFileStream Made(ToString(Name), TFileMode::fmCreate);
+            ADD_FAILURE() << "a file was made whose name is another's";
+        } catch (const EFCreateError& Error) {
+            EXPECT_EQ(StringToUtf8(Error.Message()), "Cannot create file \"" + Name.string() + "\". File exists");
+        }
+        EXPECT_EQ(ReadBytes(Name), (std::vector<uint8_t>{'t', 'h', 'e', 'i', 'r', 's'}));
     }
-    EXPECT_EQ(ReadBytes(Name), (std::vector<uint8_t>{'t', 'h', 'e', 'i', 'r', 's'}));
 }
 
 // A folder another program holds locked for longer than a turn lasts (or
@@ -1158,6 +1251,138 @@ TEST_F(Faults, AFolderHeldLockedByAnotherRefusesItsNamesAsBusy)
     EXPECT_FALSE(OsFile::Remove(ToString(Name), Error)) << "removed without a turn";
     EXPECT_EQ(Error, EBUSY) << std::strerror(static_cast<int>(Error));
     EXPECT_EQ(ReadBytes(Name), (std::vector<uint8_t>{'o', 'l', 'd'}));
+}
+
+// A run waits at its start for the folder another holds: held for a second
+// (a turn of another run, which lasts to its end), it is waited out and the
+// name in the way replaced; held longer than the wait (5 s), the run goes
+// on without a turn: it makes its free names, and the name in the way is
+// refused as in use, left as it was.
+TEST_F(Faults, AFolderHeldForASecondIsWaitedOutAndOneHeldPastTheWaitIsRefused)
+{
+    const fs::path Source = Dir / "monster.sou";
+    WriteTwoEntries(Source);
+    const fs::path Name = Out / "2.wav";
+    const struct {
+        const char* What;
+        THold How;
+        bool WaitedOut;
+    } Rows[] = {
+        {"held for a second",
+         {O_RDONLY | O_DIRECTORY, [](int Fd) { return ::flock(Fd, LOCK_EX) == 0 && (::alarm(1), true); }}, true},
+        {"held to the end", {O_RDONLY | O_DIRECTORY, [](int Fd) { return ::flock(Fd, LOCK_EX) == 0; }}, false},
+    };
+    for (const auto& Row : Rows) {
+        SCOPED_TRACE(Row.What);
+        fs::remove(Out / "1.wav");
+        WriteBytes(Name, {'o', 'l', 'd'});
+        const THeldElsewhere Holder(Out, Row.How);
+        ASSERT_TRUE(Holder.Held());
+        if (Row.WaitedOut) {
+            EXPECT_EQ(Extractor.Run(ToString(Source), ToString(Out)), std::vector<String>{u"All done! 2 files dumped"});
+            EXPECT_EQ(ReadBytes(Name).size(), 44u + 20u) << "the name in the way was not replaced";
+            continue;
+        }
+        try {
+            Extractor.Run(ToString(Source), ToString(Out));
+            ADD_FAILURE() << "a name in the way was replaced without a turn";
+        } catch (const EFCreateError& Error) {
+            EXPECT_EQ(StringToUtf8(Error.Message()), "Cannot create file \"" + Name.string() + "\". Device or resource busy");
+        }
+        EXPECT_EQ(ReadBytes(Name), (std::vector<uint8_t>{'o', 'l', 'd'}));
+        EXPECT_EQ(ReadBytes(Out / "1.wav").size(), 44u + 10u) << "the free name was not made";
+    }
+}
+
+// In a folder the user may only write into (mode 0300) no lock can be had
+// on the folder, so no turn: a free name is made, and a name in the way,
+// which may be another run's file, is refused with the system's words for
+// the folder, left as it was. Root reads every folder, so the run here
+// goes without that power.
+TEST_F(Faults, AFolderThatMayOnlyBeWrittenIntoMakesFreeNamesAndRefusesNamesInTheWay)
+{
+    const fs::path Source = Dir / "monster.sou";
+    WriteTwoEntries(Source);
+    WriteBytes(Out / "2.wav", {'o', 'l', 'd'});
+    fs::permissions(Out, fs::perms::owner_write | fs::perms::owner_exec);
+    const pid_t Child = ::fork();
+    if (Child == 0) {
+        if (!WithoutPowerToReadEverything() || ::open(Out.c_str(), O_RDONLY | O_DIRECTORY) >= 0)
+            ::_exit(3); // the folder is read after all
+        try {
+            Extractor.Run(ToString(Source), ToString(Out));
+            ::_exit(1);
+        } catch (const EFCreateError& Error) {
+            const std::string Want = "Cannot create file \"" + (Out / "2.wav").string() + "\". Permission denied";
+            ::_exit(StringToUtf8(Error.Message()) == Want ? 0 : 2);
+        }
+    }
+    int Status = 0;
+    ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
+    fs::permissions(Out, fs::perms::owner_all);
+    ASSERT_TRUE(WIFEXITED(Status));
+    EXPECT_NE(WEXITSTATUS(Status), 3) << "the run could read the folder";
+    EXPECT_NE(WEXITSTATUS(Status), 1) << "replaced a name in the way without a turn";
+    EXPECT_EQ(WEXITSTATUS(Status), 0) << "not refused with the folder's words";
+    EXPECT_EQ(ReadBytes(Out / "2.wav"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(ReadBytes(Out / "1.wav").size(), 44u + 10u) << "the free name was not made";
+}
+
+// Without /proc (a chroot or a container that has none): a second run into
+// a folder replaces the first one's files, a FIFO in the way is replaced,
+// a file another process holds is refused as busy, and a link's file, which
+// can't be opened safely there, is refused with words that say so; what a
+// name in the way leads to is left as it was.
+TEST_F(Faults, WithoutProcASecondRunReplacesItsFilesAndANameInTheWayIsAsked)
+{
+    const TOwnMounts Mounts;
+    if (!Mounts.Mount("/proc"))
+        GTEST_SKIP() << "can't cover /proc in a mount namespace of its own here";
+    ASSERT_FALSE(fs::exists("/proc/self"));
+    const fs::path Source = Dir / "monster.sou";
+    WriteTwoEntries(Source);
+    const std::vector<String> Done = {u"All done! 2 files dumped"};
+    ASSERT_EQ(Extractor.Run(ToString(Source), ToString(Out)), Done);
+    EXPECT_EQ(Extractor.Run(ToString(Source), ToString(Out)), Done) << "a second run into the folder";
+    ExpectHonestFiles();
+    const fs::path Name = Out / "2.wav", Elsewhere = Dir / "elsewhere";
+    const std::vector<uint8_t> Theirs = {'t', 'h', 'e', 'i', 'r', 's'};
+    {
+        SCOPED_TRACE("a FIFO in the way");
+        fs::remove(Name);
+        ASSERT_EQ(::mkfifo(Name.c_str(), 0600), 0);
+        EXPECT_EQ(Extractor.Run(ToString(Source), ToString(Out)), Done);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Name)));
+    }
+    const struct {
+        const char* What;
+        fs::path Held; // the file another holds, or none
+        bool Link;
+        std::string Words;
+    } Rows[] = {
+        {"a file another process holds", Name, false, "Device or resource busy"},
+        {"a link to a file", {}, true, "The file the link leads to can't be asked without /proc"},
+    };
+    for (const auto& Row : Rows) {
+        SCOPED_TRACE(Row.What);
+        fs::remove(Name);
+        WriteBytes(Row.Link ? Elsewhere : Name, Theirs);
+        if (Row.Link)
+            fs::create_symlink(Elsewhere, Name);
+        std::optional<THeldElsewhere> Holder;
+        if (!Row.Held.empty()) {
+            Holder.emplace(Row.Held);
+            ASSERT_TRUE(Holder->Held());
+        }
+        try {
+            Extractor.Run(ToString(Source), ToString(Out));
+            ADD_FAILURE() << "replaced";
+        } catch (const EFCreateError& Error) {
+            EXPECT_EQ(StringToUtf8(Error.Message()), "Cannot create file \"" + Name.string() + "\". " + Row.Words);
+        }
+        EXPECT_EQ(fs::is_symlink(Name), Row.Link);
+        EXPECT_EQ(ReadBytes(Row.Link ? Elsewhere : Name), Theirs);
+    }
 }
 
 // A file being written whose identity the system won't tell may be the

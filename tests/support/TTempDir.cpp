@@ -6,10 +6,11 @@
 #include <iterator>
 #include <stdexcept>
 
-TTempDir::TTempDir()
+TTempDir::TTempDir() : TTempDir(std::filesystem::temp_directory_path()) {}
+
+TTempDir::TTempDir(const std::filesystem::path& Base)
 {
     static std::mt19937_64 Random(std::random_device{}());
-    const auto Base = std::filesystem::temp_directory_path();
     for (int Attempt = 0; Attempt < 100; ++Attempt) {
         char Name[32];
         std::snprintf(Name, sizeof Name, "speech-test-%016llx", static_cast<unsigned long long>(Random()));

@@ -11,6 +11,8 @@
 class TTempDir {
 public:
     TTempDir();
+    // Under Base instead: a folder on the file system Base is on.
+    explicit TTempDir(const std::filesystem::path& Base);
     ~TTempDir();
     TTempDir(const TTempDir&) = delete;
     TTempDir& operator=(const TTempDir&) = delete;
