@@ -17,20 +17,33 @@ namespace {
 // their screenshots show it: the caption centred on the client area, moved
 // right by Shift; the buttons reaching Reach in from the client area's right
 // edge; the caption in the interface's font, bold or not, at its own size
-// or at PixelSize.
+// or at PixelSize. Where CentredAsPlain, the caption may be centred by its
+// width in the interface's own font, not bold, while drawn bold: then it
+// lies right of centre by half the difference.
 struct TDecoration {
     bool Bold;
     int PixelSize; // 0: the interface font's own
     int Reach;
     int Shift;
+    bool CentredAsPlain;
 };
 
 // Qt's Adwaita one (6.8 on, on GNOME): the caption bold, moved right by the
-// frame's shadow; the close button's disc, drawn over it, 35 pixels in.
-constexpr TDecoration Adwaita{true, 0, 35, 12};
+// frame's shadow; the close button's disc, drawn over it, 35 pixels in. It
+// centres the caption by its width as last laid out, and lays it out anew
+// in the application's font, not bold, whenever the caption is set; it
+// learns that the desktop's title bar font is bold from the desktop's
+// portal, which answers after the window is made. So the first title bar
+// it paints in bold has the caption right of centre by half its extra
+// width (4 pixels at 14 points), and keeps it there until it paints the
+// title bar again. It does when the window gets the keyboard: where the
+// portal answers first, the caption ends centred; where the window got the
+// keyboard first (a loaded machine), it stays off centre. Both must leave
+// it its room.
+constexpr TDecoration Adwaita{true, 0, 35, 12, true};
 // Qt's own ("bradient"): the caption at 14 pixels, cut off 74 pixels before
 // the right edge, where its three buttons start.
-constexpr TDecoration Bradient{false, 14, 74, 0};
+constexpr TDecoration Bradient{false, 14, 74, 0, false};
 // Between the caption and where the decoration cuts it or puts a button.
 constexpr int Clearance = 6;
 
@@ -87,12 +100,19 @@ const TDecoration& Decoration()
 int QtDecorationWidthNeeded(const QWindow& Window)
 {
     const TDecoration& Layout = Decoration();
-    QFont Font = QGuiApplication::font();
+    const QFont Plain = QGuiApplication::font();
+    QFont Font = Plain;
     Font.setBold(Layout.Bold);
     if (Layout.PixelSize > 0)
         Font.setPixelSize(Layout.PixelSize);
-    const int Caption = qCeil(QFontMetricsF(Font).horizontalAdvance(Window.title()));
-    return Caption + 2 * (Layout.Reach + Layout.Shift + Clearance);
+    const qreal Caption = QFontMetricsF(Font).horizontalAdvance(Window.title());
+    // Centred as the plain one, the bold caption reaches further right by
+    // half its extra width; the window grows by all of it, which leaves the
+    // caption off centre the room a centred one had.
+    const qreal Drift = Layout.CentredAsPlain
+                            ? qMax(0.0, Caption - QFontMetricsF(Plain).horizontalAdvance(Window.title()))
+                            : 0.0;
+    return qCeil(Caption) + qCeil(Drift) + 2 * (Layout.Reach + Layout.Shift + Clearance);
 }
 
 // The room Breeze needs, in the title bar's font as KDE's platform theme
