@@ -322,6 +322,8 @@ planted=(oleacc.dll comctl32.dll uiautomationcore.dll)
 for arch in "${arches[@]}"; do
     echo "== DLLs planted beside speech-extractor.exe ($arch)"
     (
+        # At 10 settings, where it loads UI Automation too.
+        set_system win10
         plant="$work/plant-$arch"
         mkdir -p "$plant/out"
         cp "${build[$arch]}/ui/win32/speech-extractor.exe" "$plant/"
@@ -348,6 +350,7 @@ for arch in "${arches[@]}"; do
         echo "started, run through both dialogs and read by a screen reader, it loaded no planted DLL: ok"
     )
 done
+set_system
 
 if [ "$x86_in_guest" = yes ]; then
     # What the guest compares its runs with, and where it leaves its
