@@ -119,7 +119,7 @@ struct TBstr {
 // UI Automation's notification of Line on the label; false where it could
 // not be raised, or where no client of UI Automation would hear it: a
 // reader of Active Accessibility alone hears the live region.
-bool Notify(HWND Label, const String& Line) noexcept
+bool Notify(HWND Label, const String& Line)
 {
     const TUiaCore& Uia = UiaCore();
     if (!Uia.ClientsAreListening || !Uia.HostProviderFromHwnd || !Uia.RaiseNotificationEvent ||
@@ -159,7 +159,12 @@ void TAnnouncement::Say(const String& Line) noexcept
     // The label's name is its text, which is what a reader of the live
     // region speaks, and what one that looks at the label later finds.
     SetWindowTextW(FLabel, W(Line));
-    if (SystemTakesNotifications() && Notify(FLabel, Line))
-        return;
-    FLive.Changed();
+    bool Notified = false;
+    try {
+        Notified = SystemTakesNotifications() && Notify(FLabel, Line);
+    } catch (...) {
+        // No memory for UI Automation's path: the live region says it.
+    }
+    if (!Notified)
+        FLive.Changed();
 }
