@@ -97,7 +97,9 @@ session() {
     await_spoken --begins 'Screen reader on' 1
     QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb "$program" >/dev/null 2>&1 &
     x_await "$x_main_window" 30 >/dev/null
-    await_spoken --begins 'Brinmoor Vadaze Speech Extractor' 1
+    # Once Orca has said the log's name, the log has the focus, in the
+    # window that has the keyboard's.
+    await_spoken --begins 'Log' 1
     # Space presses the button, which has the focus; each dialog takes a
     # name typed and Return.
     run_by_keys() {
@@ -124,7 +126,7 @@ session() {
     # Into the log, whose line at the caret Orca reads; to its start, and
     # keys typed there. Tab to the button again: once Orca has said so, it
     # has said all that the typing made it say.
-    xdotool key shift+Tab
+    key_then shift+Tab 'Log'
     key_then ctrl+Home 'Brinmoor Vadaze Speech Extractor'
     before=$(wc -l <"$orca_log")
     xdotool type --delay 50 typed
@@ -136,6 +138,7 @@ session() {
         grep -F 'SPEECH OUTPUT:' "$orca_log"
         return 1
     }
+    grep -F -e "SPEECH OUTPUT: '$line'" -e "SPEECH OUTPUT: '$other_line'" "$orca_log" | tr -d '\r'
     echo "Orca said '$line' once after the run, '$other_line' once after the other file, and neither while keys were typed into the log: ok"
 }
 export -f session
