@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -44,6 +45,7 @@ extern int ExpectedOsMajor;
 // Windows 8 or later: the row's system where it is named, the kernel's
 // word otherwise.
 bool SystemIsWindows8OrLater();
+bool SystemTakesUiaNotifications();
 
 namespace {
 
@@ -578,7 +580,12 @@ TEST_F(Win32Window, ScreenReadersSayOnceHowEachRunEndedFromWindows8On)
 {
     THearing Hearing(L"mark end");
     ASSERT_TRUE(Hearing.Ready()) << "the hook was not set";
-    const bool Live = SystemIsWindows8OrLater();
+    // From Windows 8 on, the live region; where UI Automation's
+    // notification goes out in its place, never both, and that is not
+    // heard here.
+    const bool Live = SystemIsWindows8OrLater() && !SystemTakesUiaNotifications();
+    if (SystemIsWindows8OrLater() && !Live)
+        std::cout << "UI Automation's notification says it here; the live region must say nothing\n";
     // What a screen reader speaks: the label's name, the line itself.
     const auto Said = [&](const std::wstring& Line) {
         return Live ? std::vector<std::wstring>{THearing::Event(Form.lblLastLine, Line)} : std::vector<std::wstring>{};
