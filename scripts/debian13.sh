@@ -3,7 +3,8 @@
 # chroot of its own: everything .ci/run runs but this stage (the README's
 # test command, the program on Wayland, the sanitizers, the Windows stage,
 # the packages and their checks, the reproducibility check and a minute of
-# fuzzing), in a fresh clone of this commit.
+# fuzzing), and what Orca says of the window's runs, which takes Qt 6.8's
+# announcements, in a fresh clone of this commit.
 #   scripts/debian13.sh              those
 #   scripts/debian13.sh CMD [ARG...] CMD instead, in the clone (bash for a
 #                                    shell, which takes the terminal)
@@ -32,8 +33,9 @@ export LC_ALL=C.UTF-8
 cd "$(dirname "$0")/.."
 root=$PWD
 suite=trixie
-# What .ci/run runs, but for this stage itself.
-stages=(test.sh wayland.sh "test.sh --sanitize" windows.sh package.sh reproduce.sh "fuzz.sh 60")
+# What .ci/run runs, but for this stage itself; and Orca, after test.sh
+# has built the window.
+stages=(test.sh orca.sh wayland.sh "test.sh --sanitize" windows.sh package.sh reproduce.sh "fuzz.sh 60")
 
 skip() {
     echo "!! no Debian 13 stage: $*"

@@ -4,8 +4,10 @@
 #                   for: the set-up, a run, the error box, and what screen
 #                   readers read
 #   systems         one row each: Wine's name for the system (XP is winxp64
-#                   in a 64-bit prefix), its major version, the tests to
-#                   run there
+#                   in a 64-bit prefix), its major version (and minor, for
+#                   8.1), the tests to run there; 8.1's only hears what a
+#                   screen reader hears, by the live region, which 10 may
+#                   leave to UI Automation's notification
 #   expected_lines  the driver's output on the sample speech file
 # and the helpers below.
 every_system='Win32Window.OpensWithItsSetUp:Win32Window.ARunOnThisSystem*:Win32Window.ANameThatIsNoFile*'
@@ -14,6 +16,7 @@ systems=(
     "winxp64 5 $every_system:Win32Window.BelowMajorVersionSix*"
     "win7 6 $every_system"
     "win10 10 $every_system"
+    "win81 6.3 Win32Window.ScreenReadersSay*"
 )
 expected_lines=$'Terminator byte not 0! At offset 48679\nAll done! 12 files dumped'
 

@@ -312,15 +312,18 @@ done
 # Windows looks beside a program first for every DLL that is no KnownDLL,
 # and a portable program is unpacked where downloads land. Stand-ins for
 # such DLLs that the program uses (the common controls, which it imports
-# through its manifest, and Active Accessibility, which it loads itself)
+# through its manifest, and Active Accessibility and UI Automation, which
+# it loads itself)
 # go beside it, and Wine is told to prefer what lies beside a program for
 # their names, as Windows does. A program that loads them by name shows
 # that the planting takes; the program itself, started and run through
 # both dialogs and asked by a screen reader, must load none of them.
-planted=(oleacc.dll comctl32.dll)
+planted=(oleacc.dll comctl32.dll uiautomationcore.dll)
 for arch in "${arches[@]}"; do
     echo "== DLLs planted beside speech-extractor.exe ($arch)"
     (
+        # At 10 settings, where it loads UI Automation too.
+        set_system win10
         plant="$work/plant-$arch"
         mkdir -p "$plant/out"
         cp "${build[$arch]}/ui/win32/speech-extractor.exe" "$plant/"
@@ -347,6 +350,7 @@ for arch in "${arches[@]}"; do
         echo "started, run through both dialogs and read by a screen reader, it loaded no planted DLL: ok"
     )
 done
+set_system
 
 if [ "$x86_in_guest" = yes ]; then
     # What the guest compares its runs with, and where it leaves its

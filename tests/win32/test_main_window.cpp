@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -44,6 +45,7 @@ extern int ExpectedOsMajor;
 // Windows 8 or later: the row's system where it is named, the kernel's
 // word otherwise.
 bool SystemIsWindows8OrLater();
+bool SystemTakesUiaNotifications();
 
 namespace {
 
@@ -453,73 +455,146 @@ TEST_F(Win32Window, ScreenReadersGetNamesAndTheNote)
     Window->Release();
 }
 
-// What the system tells screen readers of the log's changes, heard as a
-// screen reader hears it: a hook for the live-region event, called inside
-// the call that raises it, noting where it came from and the log's last
-// line at that moment.
-struct THeardChange {
-    HWND Window;
-    LONG Object;
-    LONG Child;
-    std::wstring LastLine;
-    bool operator==(const THeardChange&) const = default;
-    friend void PrintTo(const THeardChange& Heard, std::ostream* Out)
+// What screen readers hear when a run ends, heard by their rules: another
+// process (hear_live_region, beside this program) hooks the live-region
+// event out of context, gets the object the event names and reads its
+// name, which is what NVDA and Narrator speak. Each look ends with an
+// event this test raises itself on a window of its own, named "mark N":
+// the events come in the order raised, so what came before the mark is
+// all there was, and the mark shows the hook hears where nothing else is.
+class THearing {
+public:
+    explicit THearing(const std::wstring& Last)
     {
-        *Out << "{" << Heard.Window << ", " << Heard.Object << ", " << Heard.Child << ", \""
-             << fs::path(Heard.LastLine).string() << "\"}";
-    }
-};
-constexpr DWORD EventLiveRegionChanged = 0x8019;
-std::vector<THeardChange>* HeardChanges = nullptr;
-HWND HeardLog = nullptr;
-
-void CALLBACK HearLiveRegionChanged(HWINEVENTHOOK, DWORD Event, HWND Window, LONG Object, LONG Child, DWORD,
-                                    DWORD)
-{
-    if (Event != EventLiveRegionChanged || !HeardChanges)
-        return;
-    const auto Lines = SplitLines(TDialogDriver::Text(HeardLog));
-    HeardChanges->push_back({Window, Object, Child, Lines.empty() ? std::wstring() : Lines.back()});
-}
-
-TEST_F(Win32Window, ScreenReadersHearOnceARunsLinesAreInFromWindows8On)
-{
-    std::vector<THeardChange> Heard;
-    HeardChanges = &Heard;
-    HeardLog = Form.memoLog;
-    // In context: the hook runs inside the call that raises the event, so
-    // it reads the log as it is then.
-    const HWINEVENTHOOK Hook = SetWinEventHook(EventLiveRegionChanged, EventLiveRegionChanged, GetModuleHandleW(nullptr),
-                                               HearLiveRegionChanged, GetCurrentProcessId(), 0, WINEVENT_INCONTEXT);
-    ASSERT_NE(Hook, nullptr);
-    struct TUnhook {
-        HWINEVENTHOOK Hook;
-        ~TUnhook()
-        {
-            UnhookWinEvent(Hook);
-            HeardChanges = nullptr;
+        SECURITY_ATTRIBUTES Inherit{sizeof(Inherit), nullptr, TRUE};
+        HANDLE Write = nullptr;
+        if (!CreatePipe(&FRead, &Write, &Inherit, 0))
+            return;
+        SetHandleInformation(FRead, HANDLE_FLAG_INHERIT, 0);
+        wchar_t Self[MAX_PATH];
+        GetModuleFileNameW(nullptr, Self, MAX_PATH);
+        const fs::path Listener = fs::path(Self).parent_path() / "hear_live_region.exe";
+        std::wstring Command = L"\"" + Listener.wstring() + L"\" " + std::to_wstring(GetCurrentProcessId()) + L" \"" +
+                               Last + L"\"";
+        STARTUPINFOW Startup{};
+        Startup.cb = sizeof(Startup);
+        Startup.dwFlags = STARTF_USESTDHANDLES;
+        Startup.hStdOutput = Write;
+        Startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+        Startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        PROCESS_INFORMATION Started{};
+        if (CreateProcessW(nullptr, Command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &Startup, &Started)) {
+            FProcess = Started.hProcess;
+            CloseHandle(Started.hThread);
         }
-    } Unhook{Hook};
-    // An event the system posts in place of calling the hook would come
-    // with the window's next messages: those are taken before each look.
-    const auto HeardSoFar = [&] {
-        MSG Message;
-        while (PeekMessageW(&Message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&Message);
-            DispatchMessageW(&Message);
+        CloseHandle(Write);
+        FMark = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    }
+    ~THearing()
+    {
+        if (FProcess) {
+            // It ends on its last word; one that doesn't is ended here.
+            if (WaitForSingleObject(FProcess, 10000) != WAIT_OBJECT_0)
+                TerminateProcess(FProcess, 1);
+            CloseHandle(FProcess);
+        }
+        if (FRead)
+            CloseHandle(FRead);
+        if (FMark)
+            DestroyWindow(FMark);
+    }
+    THearing(const THearing&) = delete;
+    THearing& operator=(const THearing&) = delete;
+
+    // The hook is set; false if it never was.
+    bool Ready() { return FProcess && NextLine() == L"ready"; }
+
+    // Raises the mark named Name and gives what was heard before it, each
+    // as "WINDOW OBJECT CHILD NAME".
+    std::vector<std::wstring> HeardUntil(const std::wstring& Name)
+    {
+        SetWindowTextW(FMark, Name.c_str());
+        NotifyWinEvent(0x8019, FMark, OBJID_CLIENT, CHILDID_SELF);
+        const std::wstring Mark = Event(FMark, Name);
+        std::vector<std::wstring> Heard;
+        for (std::wstring Line = NextLine(); Line != Mark; Line = NextLine()) {
+            if (Line.empty()) {
+                ADD_FAILURE() << "the hook never heard the mark " << fs::path(Name).string();
+                break;
+            }
+            Heard.push_back(Line);
         }
         return Heard;
+    }
+
+    static std::wstring Event(HWND Window, const std::wstring& Name)
+    {
+        return std::to_wstring(reinterpret_cast<UINT_PTR>(Window)) + L" " + std::to_wstring(OBJID_CLIENT) + L" " +
+               std::to_wstring(CHILDID_SELF) + L" " + Name;
+    }
+
+private:
+    // The next line the hook printed, taking this thread's messages
+    // meanwhile: the hook asks the window for its object. Empty once the
+    // hook has ended, or after a minute of silence.
+    std::wstring NextLine()
+    {
+        const ULONGLONG GiveUp = GetTickCount64() + 60000;
+        for (;;) {
+            if (const size_t End = FBytes.find('\n'); End != std::string::npos) {
+                const std::string Line = FBytes.substr(0, End);
+                FBytes.erase(0, End + 1);
+                std::wstring Text(Line.size(), L'\0');
+                Text.resize(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, Line.data(),
+                                                                    static_cast<int>(Line.size()), Text.data(),
+                                                                    static_cast<int>(Text.size()))));
+                return Text;
+            }
+            DWORD Waiting = 0;
+            if (!FRead || !PeekNamedPipe(FRead, nullptr, 0, nullptr, &Waiting, nullptr) || GetTickCount64() > GiveUp)
+                return {};
+            if (Waiting > 0) {
+                std::string Chunk(Waiting, '\0');
+                DWORD Got = 0;
+                if (!ReadFile(FRead, Chunk.data(), Waiting, &Got, nullptr))
+                    return {};
+                FBytes.append(Chunk.data(), Got);
+                continue;
+            }
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+            MSG Message;
+            while (PeekMessageW(&Message, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&Message);
+                DispatchMessageW(&Message);
+            }
+        }
+    }
+
+    HANDLE FRead = nullptr;
+    HANDLE FProcess = nullptr;
+    HWND FMark = nullptr;
+    std::string FBytes;
+};
+
+TEST_F(Win32Window, ScreenReadersSayOnceHowEachRunEndedFromWindows8On)
+{
+    THearing Hearing(L"mark end");
+    ASSERT_TRUE(Hearing.Ready()) << "the hook was not set";
+    // From Windows 8 on, the live region; where UI Automation's
+    // notification goes out in its place, never both, and that is not
+    // heard here.
+    const bool Live = SystemIsWindows8OrLater() && !SystemTakesUiaNotifications();
+    if (SystemIsWindows8OrLater() && !Live)
+        std::cout << "UI Automation's notification says it here; the live region must say nothing\n";
+    // What a screen reader speaks: the label's name, the line itself.
+    const auto Said = [&](const std::wstring& Line) {
+        return Live ? std::vector<std::wstring>{THearing::Event(Form.lblLastLine, Line)} : std::vector<std::wstring>{};
     };
-    const bool Live = SystemIsWindows8OrLater();
-    const auto Change = [&](const std::wstring& Line) { return THeardChange{Form.memoLog, OBJID_CLIENT, CHILDID_SELF, Line}; };
-    std::vector<THeardChange> Expected;
 
     // A run that reaches the end of the file.
     Click({ChooseFile(Wide(Source)), ChooseFolder(Wide(Out))});
     ASSERT_EQ(NewLines().back(), L"All done! 2 files dumped");
-    if (Live)
-        Expected.push_back(Change(L"All done! 2 files dumped"));
-    EXPECT_EQ(HeardSoFar(), Expected) << "after a run";
+    EXPECT_EQ(Hearing.HeardUntil(L"mark 1"), Said(L"All done! 2 files dumped")) << "after a run";
 
     // The user types into the log, and a click ends at the file dialog:
     // no run, nothing heard.
@@ -528,16 +603,21 @@ TEST_F(Win32Window, ScreenReadersHearOnceARunsLinesAreInFromWindows8On)
         SendMessageW(Form.memoLog, WM_CHAR, Key, 0);
     ASSERT_EQ(Lines().back(), L"All done! 2 files dumpedtyped");
     Click({Cancel(L"Open")});
-    EXPECT_EQ(HeardSoFar(), Expected) << "after typing and a cancelled click";
+    EXPECT_EQ(Hearing.HeardUntil(L"mark 2"), std::vector<std::wstring>{}) << "after typing and a cancelled click";
+
+    // A file that is no speech file: the walk's stopping line.
+    const fs::path NoSpeech = Dir / "text.sou";
+    WriteBytes(NoSpeech, {'n', 'o', ' ', 's', 'p', 'e', 'e', 'c', 'h'});
+    Click({ChooseFile(Wide(NoSpeech)), ChooseFolder(Wide(Out))});
+    ASSERT_EQ(Lines().back(), L"SOU block missing!");
+    EXPECT_EQ(Hearing.HeardUntil(L"mark 3"), Said(L"SOU block missing!")) << "after a file that is no speech file";
 
     // A run that ends in the error box: the log's last line is heard too.
     const fs::path Missing = Dir / "typed.sou";
     Click({ChooseFile(Wide(Missing)), ChooseFolder(Wide(Out)),
            ExpectErrorBox(Form.Handle, L"Cannot open file \"" + Wide(Missing) + L"\". " +
                                            Wide(fs::path(MissingFileReason())))});
-    if (Live)
-        Expected.push_back(Change(L"Opened " + Wide(Missing)));
-    EXPECT_EQ(HeardSoFar(), Expected) << "after a run that ends in an error";
+    EXPECT_EQ(Hearing.HeardUntil(L"mark end"), Said(L"Opened " + Wide(Missing))) << "after a run that ends in an error";
 }
 
 TEST_F(Win32Window, CancellingTheFileDialogLogsNothing)

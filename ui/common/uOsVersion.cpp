@@ -39,13 +39,18 @@ int RealOsMajorVersion()
 }
 
 #ifdef _WIN32
-bool RealOsIsAtLeast(int Major, int Minor)
+bool RealOsIsAtLeast(int Major, int Minor, int Build)
 {
     OSVERSIONINFOW Info;
     if (!ReadRealVersion(Info))
         return false;
-    const int Have = static_cast<int>(Info.dwMajorVersion);
-    return Have > Major || (Have == Major && static_cast<int>(Info.dwMinorVersion) >= Minor);
+    const int HaveMajor = static_cast<int>(Info.dwMajorVersion);
+    const int HaveMinor = static_cast<int>(Info.dwMinorVersion);
+    if (HaveMajor != Major)
+        return HaveMajor > Major;
+    if (HaveMinor != Minor)
+        return HaveMinor > Minor;
+    return static_cast<int>(Info.dwBuildNumber) >= Build;
 }
 #endif
 

@@ -9,9 +9,11 @@ using TOsMajorVersionFunc = int (*)();
 int RealOsMajorVersion();
 
 #ifdef _WIN32
-// The system is Windows Major.Minor or later (6.2 is Windows 8), by the
-// kernel's own word; no test stands in for it. Only the Win32 window asks.
-bool RealOsIsAtLeast(int Major, int Minor);
+// The system is Windows Major.Minor or later (6.2 is Windows 8), of build
+// Build or later where it is that version (10.0.16299 is Windows 10 1709),
+// by the kernel's own word; no test stands in for it. Only the Win32
+// window asks.
+bool RealOsIsAtLeast(int Major, int Minor, int Build = 0);
 #endif
 
 extern TOsMajorVersionFunc GetOsMajorVersion;

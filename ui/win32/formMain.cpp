@@ -171,14 +171,14 @@ LRESULT TfrmMain::HandleMessage(UINT Message, WPARAM WParam, LPARAM LParam)
         return 0;
     case WM_DESTROY:
         RevokeDragDrop(Handle);
-        FLogLive.Detach();
+        FAnnouncement.Detach();
         PostQuitMessage(0);
         return 0;
     case WM_NCDESTROY: {
         // The last message: the window is gone once the system has it.
         HWND Window = Handle;
         SetWindowLongPtrW(Window, GWLP_USERDATA, 0);
-        Handle = memoLog = btnChooseSource = nullptr;
+        Handle = memoLog = btnChooseSource = lblLastLine = nullptr;
         return DefWindowProcW(Window, Message, WParam, LParam);
     }
     default:
@@ -214,7 +214,13 @@ void TfrmMain::CreateControls()
     // the log's name are told them here.
     AccessibleText::Attach(btnChooseSource, nullptr, CommandLink ? &ShellTexts::ButtonNote : nullptr);
     AccessibleText::Attach(memoLog, &ShellTexts::LogAccessibleName, nullptr);
-    FLogLive.Attach(memoLog);
+
+    // A screen reader speaks the name of what an event names, and the
+    // log's name is "Log": the words a run ends with are this label's,
+    // which has no size and is never laid out.
+    lblLastLine = CreateWindowExW(0, WC_STATICW, L"", WS_CHILD | WS_VISIBLE | SS_NOPREFIX, 0, 0, 0, 0, Handle,
+                                  nullptr, FInstance, nullptr);
+    FAnnouncement.Attach(lblLastLine);
 
     OpenDialogFile.Filter = ShellTexts::SourceFilter;
     FileOpenDialogFolder.Title = ShellTexts::FolderPromptTitle;
@@ -287,6 +293,7 @@ void TfrmMain::SizeAndCentre()
 
 void TfrmMain::Log(const String& Text)
 {
+    FLastLine = Text;
     if (FHoldLog) {
         if (FHeldCount++ > 0)
             FHeldLines += u"\r\n";
@@ -326,14 +333,14 @@ void TfrmMain::RunExtraction()
     // show the lines any earlier; and an edit control takes one long text
     // far quicker than thousands of single lines. The busy pointer shows
     // until the run ends, also when it ends in an error; then screen readers
-    // hear the log's new last line, how the run ended, once.
+    // say the log's new last line, how the run ended, once.
     struct TRunEnd {
         TfrmMain& Form;
         HCURSOR Pointer;
         ~TRunEnd()
         {
             Form.FlushLog();
-            Form.FLogLive.Changed();
+            Form.FAnnouncement.Say(Form.FLastLine);
             SetCursor(Pointer);
         }
     } RunEnd{*this, SetCursor(LoadCursorW(nullptr, IDC_WAIT))};

@@ -4,12 +4,12 @@
 
 #include <windows.h>
 
+#include "uAnnouncement.h"
 #include "uBrowseForFolderDialog.h"
 #include "uClickFlow.h"
 #include "uDropTarget.h"
 #include "uFileOpenDialog.h"
 #include "uImageList.h"
-#include "uLiveRegion.h"
 #include "uOpenDialog.h"
 #include "uWinHandles.h"
 
@@ -27,6 +27,9 @@ public:
     // The components, in tab order.
     HWND memoLog = nullptr;
     HWND btnChooseSource = nullptr;
+    // Out of sight, no tab stop: how the last run ended, as screen readers
+    // say it.
+    HWND lblLastLine = nullptr;
     TImageList ImageListLarge{32, 32};
     TOpenDialog OpenDialogFile;
     TFileOpenDialog FileOpenDialogFolder;
@@ -81,6 +84,7 @@ private:
     bool FHoldLog = false;
     String FHeldLines;
     size_t FHeldCount = 0;
-    // The log, which screen readers read out when a run's lines are in.
-    TLiveRegion FLogLive;
+    // The log's last line, which screen readers say when a run ends.
+    String FLastLine;
+    TAnnouncement FAnnouncement;
 };

@@ -1,8 +1,8 @@
 #pragma once
 // A control as a polite live region, the way Windows 8 and later expect of
 // a Win32 control: its live setting told through the system's annotation
-// service, and the live-region event raised when its text has changed. A
-// screen reader then says the control's text once it has said what it is
+// service, and the live-region event raised when it has changed. A
+// screen reader then says the control's name once it has said what it is
 // saying, and the focus stays where it is. Before Windows 8 nothing is set
 // or raised.
 
