@@ -22,9 +22,9 @@
 #include "uApplication.h"
 #include "uArtwork.h"
 #include "uCommandLinkButton.h"
-#include "uShellTexts.h"
 #include "uExceptions.h"
 #include "uFileReader.h"
+#include "uShellTexts.h"
 #include "uTitleBar.h"
 
 namespace {
