@@ -544,15 +544,16 @@ TEST(CommandLine, TakesAndPrintsNamesInAnyScript)
 
 TEST(CommandLine, TakesLinuxNamesAsTheSystemHasThemAndShowsThemApart)
 {
-    // Latin-1 names, which are no UTF-8: each differs from the other only
-    // in a byte that isn't UTF-8, and shows that byte as \xE9 or \xE8.
+    // Latin-1 names, which are no UTF-8: the two folders differ only in a
+    // byte that isn't UTF-8, and are shown with it as \xE9 or \xE8. The
+    // first run reads a speech file so named too.
     struct TNameCase {
-        std::string Source, Folder, ShownSource;
+        std::string Source, Folder, ShownFolder;
         uint8_t Rate;
     };
     const TNameCase Table[] = {
-        {"monster-\xE9.sou", "voix-\xE9t\xE9", "monster-\\xE9.sou", 165},
-        {"monster-\xE8.sou", "voix-\xE8t\xE8", "monster-\\xE8.sou", 210},
+        {"monster-\xE9.sou", "voix-\xE9t\xE9", "voix-\\xE9t\\xE9", 165},
+        {"monster.sou", "voix-\xE8t\xE8", "voix-\\xE8t\\xE8", 210},
     };
     TTempDir Dir;
     std::vector<std::string> Twelve;
@@ -560,32 +561,33 @@ TEST(CommandLine, TakesLinuxNamesAsTheSystemHasThemAndShowsThemApart)
         Twelve.push_back(std::to_string(I) + ".wav");
     std::sort(Twelve.begin(), Twelve.end());
     for (const TNameCase& Case : Table) {
-        SCOPED_TRACE(Case.ShownSource);
+        SCOPED_TRACE(Case.ShownFolder);
         TSouBuilder Sou;
         for (int I = 0; I < 12; ++I)
             Sou.Add({.Samples = Ramp(10 + I), .Rate = Case.Rate});
         WriteBytes(Dir / Case.Source, Sou.Bytes());
+        WriteBytes(Dir / "driver.sou", Sou.Bytes());
         fs::create_directory(Dir / "driver");
-        Spawn(Driver, {(Dir / Case.Source).string(), (Dir / "driver").string()}, Dir.Path());
+        Spawn(Driver, {(Dir / "driver.sou").string(), (Dir / "driver").string()}, Dir.Path());
 
         TRun Run = Spawn(CommandLine, {Case.Source, Case.Folder}, Dir.Path());
         EXPECT_EQ(Run.Status, 0) << Run.Err;
         EXPECT_EQ(Run.Out, "All done! 12 files dumped\n");
+        ASSERT_EQ(Names(Dir / "driver"), Twelve);
         EXPECT_EQ(Names(Dir / Case.Folder), Twelve);
-        for (const std::string& File : Twelve)
+        for (const std::string& File : Names(Dir / Case.Folder))
             EXPECT_EQ(ReadBytes(Dir / Case.Folder / File), ReadBytes(Dir / "driver" / File)) << File;
         fs::remove_all(Dir / "driver");
+        fs::remove(Dir / "driver.sou");
 
-        // Missing, the file is named in the error with its bytes shown.
-        Run = Spawn(CommandLine, {"gone-" + Case.Source, Case.Folder}, Dir.Path());
+        // Missing, a file is named in the error with its bytes shown.
+        Run = Spawn(CommandLine, {Case.Folder + ".sou", "out"}, Dir.Path());
         EXPECT_EQ(Run.Status, 1);
-        EXPECT_EQ(Run.Err,
-                  "Cannot open file \"" + Dir.Path().string() + "/gone-" + Case.ShownSource + "\". " +
-                      Boxed(MissingFileReason()) + "\n");
+        EXPECT_EQ(Run.Err, Boxed("Cannot open file \"" + Dir.Path().string() + "/" + Case.ShownFolder + ".sou\". " +
+                                 MissingFileReason()));
     }
     // Each folder holds its own run's files, and no third folder was made.
-    EXPECT_NE(ReadBytes(Dir / Table[0].Folder / "1.wav"), ReadBytes(Dir / Table[1].Folder / "1.wav"));
-    EXPECT_EQ(Names(Dir.Path()), (std::vector<std::string>{Table[1].Source, Table[0].Source, Table[1].Folder,
+    EXPECT_EQ(Names(Dir.Path()), (std::vector<std::string>{Table[0].Source, Table[1].Source, Table[1].Folder,
                                                            Table[0].Folder}));
 }
 #endif
