@@ -34,17 +34,40 @@ else()
     # Debian keeps the licence in the copyright file and wants the manual
     # page and the changelog compressed, without a time stamp.
     configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${PROJECT_BINARY_DIR}/packaging/changelog @ONLY)
-    # The window's manual page and the command line's.
+    # The window's manual page and the command line's, both dated as the
+    # changelog's newest entry, in man-pages(7)'s form (2026-12-16).
+    file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog.in SPEECH_TRAILER REGEX "^ -- " LIMIT_COUNT 1)
+    if(NOT SPEECH_TRAILER MATCHES ">  [A-Z][a-z][a-z], ([0-9][0-9]?) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+        message(FATAL_ERROR "packaging/changelog.in: no date in its first entry's trailer line")
+    endif()
+    set(SPEECH_MAN_DAY ${CMAKE_MATCH_1})
+    set(SPEECH_MAN_YEAR ${CMAKE_MATCH_3})
+    set(SPEECH_MONTHS Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+    list(FIND SPEECH_MONTHS ${CMAKE_MATCH_2} SPEECH_MAN_MONTH)
+    if(SPEECH_MAN_MONTH EQUAL -1)
+        message(FATAL_ERROR "packaging/changelog.in: no month named ${CMAKE_MATCH_2}")
+    endif()
+    math(EXPR SPEECH_MAN_MONTH "${SPEECH_MAN_MONTH} + 1" OUTPUT_FORMAT DECIMAL)
+    string(LENGTH ${SPEECH_MAN_MONTH} SPEECH_MAN_LENGTH)
+    if(SPEECH_MAN_LENGTH EQUAL 1)
+        set(SPEECH_MAN_MONTH 0${SPEECH_MAN_MONTH})
+    endif()
+    string(LENGTH ${SPEECH_MAN_DAY} SPEECH_MAN_LENGTH)
+    if(SPEECH_MAN_LENGTH EQUAL 1)
+        set(SPEECH_MAN_DAY 0${SPEECH_MAN_DAY})
+    endif()
+    set(SPEECH_MAN_DATE ${SPEECH_MAN_YEAR}-${SPEECH_MAN_MONTH}-${SPEECH_MAN_DAY})
     set(SPEECH_MAN_PAGES speech-extractor.1 speech-extract.1)
     set(SPEECH_MAN_COMMANDS "")
     set(SPEECH_MAN_OUTPUTS "")
     foreach(page ${SPEECH_MAN_PAGES})
+        configure_file(${PROJECT_SOURCE_DIR}/packaging/${page} ${PROJECT_BINARY_DIR}/packaging/dated/${page} @ONLY)
         list(APPEND SPEECH_MAN_COMMANDS
-            COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/packaging/${page} ${PROJECT_BINARY_DIR}/packaging/${page}
+            COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_BINARY_DIR}/packaging/dated/${page} ${PROJECT_BINARY_DIR}/packaging/${page}
             COMMAND gzip -9nf ${PROJECT_BINARY_DIR}/packaging/${page})
         list(APPEND SPEECH_MAN_OUTPUTS ${PROJECT_BINARY_DIR}/packaging/${page}.gz)
     endforeach()
-    list(TRANSFORM SPEECH_MAN_PAGES PREPEND ${PROJECT_SOURCE_DIR}/packaging/ OUTPUT_VARIABLE SPEECH_MAN_SOURCES)
+    list(TRANSFORM SPEECH_MAN_PAGES PREPEND ${PROJECT_BINARY_DIR}/packaging/dated/ OUTPUT_VARIABLE SPEECH_MAN_SOURCES)
     add_custom_command(
         OUTPUT ${PROJECT_BINARY_DIR}/packaging/changelog.gz ${SPEECH_MAN_OUTPUTS}
         COMMAND gzip -9nkf ${PROJECT_BINARY_DIR}/packaging/changelog

@@ -9,14 +9,14 @@
 
 class Exception : public std::exception {
 public:
-    explicit Exception(const String& Msg) : FMessage(Msg), FWhat(StringToUtf8(Msg)) {}
+    explicit Exception(const String& Msg) : FMessage(Msg), FWhat(StringToUtf8(ShownText(Msg))) {}
     const String& Message() const noexcept { return FMessage; }
     const char* what() const noexcept override { return FWhat.c_str(); }
     // Adds what else went wrong on the way, for whoever shows the error.
     void Append(const String& More)
     {
         FMessage += More;
-        FWhat = StringToUtf8(FMessage);
+        FWhat = StringToUtf8(ShownText(FMessage));
     }
 
 private:

@@ -41,8 +41,9 @@ std::chrono::milliseconds FolderWait = std::chrono::seconds(5);
 
 namespace {
 
-// File names are UTF-8 on the systems this half serves.
-std::string NativeName(const String& FileName) { return StringToUtf8(FileName); }
+// A name is bytes here: UTF-8 where it is text, and any byte that isn't
+// given back as it came (Utf8ToString carries it as a lone surrogate).
+std::string NativeName(const String& FileName) { return StringToBytes(FileName); }
 
 TOpenResult Failed(int Error) { return {-1, false, static_cast<TError>(Error)}; }
 

@@ -27,7 +27,13 @@ String IncludeTrailingPathDelimiter(const String& Path)
     return Path + OsFile::PathDelim;
 }
 
-std::string StringToUtf8(std::u16string_view Text)
+namespace {
+
+// The lone surrogate a byte of a name that isn't UTF-8 is carried as.
+constexpr char16_t EscapeBase = 0xDC00;
+bool IsEscapedByte(uint32_t Code) { return Code >= 0xDC80 && Code <= 0xDCFF; }
+
+std::string ToUtf8(std::u16string_view Text, bool Bytes)
 {
     std::string Result;
     Result.reserve(Text.size());
@@ -37,6 +43,9 @@ std::string StringToUtf8(std::u16string_view Text)
             Text[I + 1] <= 0xDFFF) {
             Code = 0x10000 + ((Code - 0xD800) << 10) + (Text[I + 1] - 0xDC00);
             ++I;
+        } else if (Bytes && IsEscapedByte(Code)) {
+            Result.push_back(static_cast<char>(Code - EscapeBase));
+            continue;
         } else if (Code >= 0xD800 && Code <= 0xDFFF) {
             Code = 0xFFFD;
         }
@@ -57,6 +66,37 @@ std::string StringToUtf8(std::u16string_view Text)
         }
     }
     return Result;
+}
+
+} // namespace
+
+std::string StringToUtf8(std::u16string_view Text) { return ToUtf8(Text, false); }
+
+std::string StringToBytes(std::u16string_view Text) { return ToUtf8(Text, true); }
+
+String ShownText(const String& Text)
+{
+#ifdef _WIN32
+    return Text;
+#else
+    static const char16_t Hex[] = u"0123456789ABCDEF";
+    String Result;
+    Result.reserve(Text.size());
+    for (size_t I = 0; I < Text.size(); ++I) {
+        const char16_t C = Text[I];
+        // A pair's low half stands for no byte, whatever its value.
+        const bool Paired = I > 0 && Text[I - 1] >= 0xD800 && Text[I - 1] <= 0xDBFF;
+        if (Paired || !IsEscapedByte(C)) {
+            Result.push_back(C);
+            continue;
+        }
+        const unsigned Byte = C - EscapeBase;
+        Result += u"\\x";
+        Result.push_back(Hex[Byte >> 4]);
+        Result.push_back(Hex[Byte & 0xF]);
+    }
+    return Result;
+#endif
 }
 
 String Utf8ToString(std::string_view Text)
@@ -81,7 +121,7 @@ String Utf8ToString(std::string_view Text)
             Extra = 3;
             Code = Lead & 0x07;
         } else {
-            Result.push_back(u'\uFFFD');
+            Result.push_back(static_cast<char16_t>(EscapeBase + Lead));
             ++I;
             continue;
         }
@@ -95,8 +135,10 @@ String Utf8ToString(std::string_view Text)
         const bool Overlong = (Extra == 2 && Code < 0x800) || (Extra == 3 && Code < 0x10000);
         if (J != static_cast<size_t>(Extra) + 1 || Overlong || Code > 0x10FFFF ||
             (Code >= 0xD800 && Code <= 0xDFFF)) {
-            Result.push_back(u'\uFFFD');
-            I += J;
+            // The lead byte alone; what follows it is read afresh, so that
+            // every byte of a bad sequence is carried, each as itself.
+            Result.push_back(static_cast<char16_t>(EscapeBase + Lead));
+            ++I;
             continue;
         }
         if (Code >= 0x10000) {

@@ -19,5 +19,17 @@ String IncludeTrailingPathDelimiter(const String& Path);
 
 // Lossless for valid text; an unpaired surrogate becomes U+FFFD.
 std::string StringToUtf8(std::u16string_view Text);
-// An invalid byte sequence becomes U+FFFD.
+// Each byte that is not part of valid UTF-8 becomes a lone surrogate,
+// U+DC80 to U+DCFF for the bytes 0x80 to 0xFF (Python's surrogateescape),
+// so that StringToBytes gives every byte back: a Linux name is bytes, and
+// one that isn't UTF-8 keeps them.
 String Utf8ToString(std::string_view Text);
+// UTF-8, except that each lone surrogate U+DC80 to U+DCFF becomes the byte
+// it stands for; any other unpaired surrogate becomes U+FFFD. The bytes of
+// a name for the system: StringToBytes(Utf8ToString(B)) == B for any B.
+std::string StringToBytes(std::u16string_view Text);
+// Text as a person is shown it (a log line, an error): on Linux each byte
+// carried as a lone surrogate U+DC80 to U+DCFF shown as "\xE9", as ls -b
+// and Python show it, so that two names that differ only there are told
+// apart. Windows names are UTF-16 and are shown as they are.
+String ShownText(const String& Text);

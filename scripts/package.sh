@@ -211,8 +211,17 @@ if [ -n "$deb" ]; then
     status=0
     "$cli" "$entry" "$work/out-text" >/dev/null 2>&1 || status=$?
     [ $status -eq 1 ] || { echo "the command line said $status for a text file, not 1"; exit 1; }
+    [ ! -e "$work/out-text" ] || { echo "the command line left the empty folder it made for a text file"; exit 1; }
     MANWIDTH=80 man -M "$work/deb/usr/share/man" speech-extract 2>/dev/null | grep -Eq '^ +speech-extract +- ' ||
         { echo "man finds no page speech-extract"; exit 1; }
+    MANWIDTH=80 man -M "$work/deb/usr/share/man" speech-extract 2>/dev/null | grep -qx 'EXAMPLES' ||
+        { echo "the page speech-extract has no EXAMPLES"; exit 1; }
+    # Both pages are dated as the changelog's newest entry, as man-pages(7) writes a date.
+    changed=$(date -u -d "@$SOURCE_DATE_EPOCH" +%F)
+    for page in speech-extract speech-extractor; do
+        zcat "$work/deb/usr/share/man/man1/$page.1.gz" | grep -Eq "^\.TH [A-Z-]+ 1 $changed " ||
+            { echo "the page $page is not dated $changed, as the changelog is"; exit 1; }
+    done
     echo "the unpacked command line needs nothing of Qt, extracts without a display, and has its manual page: ok"
     # What a screen reader sees of it, through AT-SPI on a session bus of its own.
     dbus-run-session -- tests/check_atspi_frame.sh "$work/deb/usr/bin/speech-extractor" 2> >(grep -v 'dbus-daemon\|SpiRegistry' >&2)

@@ -362,6 +362,8 @@ TEST(CommandLine, PrintsTheWindowsLinesAndWritesTheDriversFiles)
         EXPECT_EQ(Run.Out, Case.Lines);
         EXPECT_EQ(Run.Err, Case.Error);
         EXPECT_EQ(Names(Dir / "out"), Case.Files);
+        // The folder the run made stays only with something in it.
+        EXPECT_EQ(fs::exists(Dir / "out"), !Case.Files.empty());
         EXPECT_EQ(Names(Dir / "driver"), Case.Files);
         for (const std::string& File : Case.Files)
             EXPECT_EQ(ReadBytes(Dir / "out" / File), ReadBytes(Dir / "driver" / File)) << File;
@@ -476,6 +478,14 @@ TEST(CommandLine, MakesAMissingFolderButNoFolderAboveIt)
     EXPECT_EQ(Run.Status, 1);
     EXPECT_EQ(Run.Err, Boxed("Cannot open file \"" + U8(Dir / "missing.sou") + "\". " + MissingFileReason()));
     EXPECT_FALSE(fs::exists(Dir / "more"));
+
+    // A folder that was there stays, left empty: only what the run made goes.
+    WriteBytes(Dir / "riff.sou", TSouBuilder("RIFF").Bytes());
+    fs::create_directory(Dir / "mine");
+    Run = Spawn(CommandLine, {"riff.sou", "mine"}, Dir.Path());
+    EXPECT_EQ(Run.Status, 1);
+    EXPECT_EQ(Run.Out, "SOU block missing!\n");
+    EXPECT_TRUE(fs::is_directory(Dir / "mine"));
 }
 
 TEST(CommandLine, NeverWritesTheSpeechFileAndReplacesANameInTheWayAsAName)
@@ -530,6 +540,57 @@ TEST(CommandLine, TakesAndPrintsNamesInAnyScript)
     Run = Spawn(CommandLine, {U8(In), U8(Out)}, Dir.Path());
     EXPECT_EQ(Run.Err, Boxed("Cannot open file \"" + U8(In) + "\". " + MissingFileReason()));
 }
+#ifndef _WIN32
+
+TEST(CommandLine, TakesLinuxNamesAsTheSystemHasThemAndShowsThemApart)
+{
+    // Latin-1 names, which are no UTF-8: the two folders differ only in a
+    // byte that isn't UTF-8, and are shown with it as \xE9 or \xE8. The
+    // first run reads a speech file so named too.
+    struct TNameCase {
+        std::string Source, Folder, ShownFolder;
+        uint8_t Rate;
+    };
+    const TNameCase Table[] = {
+        {"monster-\xE9.sou", "voix-\xE9t\xE9", "voix-\\xE9t\\xE9", 165},
+        {"monster.sou", "voix-\xE8t\xE8", "voix-\\xE8t\\xE8", 210},
+    };
+    TTempDir Dir;
+    std::vector<std::string> Twelve;
+    for (int I = 1; I <= 12; ++I)
+        Twelve.push_back(std::to_string(I) + ".wav");
+    std::sort(Twelve.begin(), Twelve.end());
+    for (const TNameCase& Case : Table) {
+        SCOPED_TRACE(Case.ShownFolder);
+        TSouBuilder Sou;
+        for (int I = 0; I < 12; ++I)
+            Sou.Add({.Samples = Ramp(10 + I), .Rate = Case.Rate});
+        WriteBytes(Dir / Case.Source, Sou.Bytes());
+        WriteBytes(Dir / "driver.sou", Sou.Bytes());
+        fs::create_directory(Dir / "driver");
+        Spawn(Driver, {(Dir / "driver.sou").string(), (Dir / "driver").string()}, Dir.Path());
+
+        TRun Run = Spawn(CommandLine, {Case.Source, Case.Folder}, Dir.Path());
+        EXPECT_EQ(Run.Status, 0) << Run.Err;
+        EXPECT_EQ(Run.Out, "All done! 12 files dumped\n");
+        ASSERT_EQ(Names(Dir / "driver"), Twelve);
+        EXPECT_EQ(Names(Dir / Case.Folder), Twelve);
+        for (const std::string& File : Names(Dir / Case.Folder))
+            EXPECT_EQ(ReadBytes(Dir / Case.Folder / File), ReadBytes(Dir / "driver" / File)) << File;
+        fs::remove_all(Dir / "driver");
+        fs::remove(Dir / "driver.sou");
+
+        // Missing, a file is named in the error with its bytes shown.
+        Run = Spawn(CommandLine, {Case.Folder + ".sou", "out"}, Dir.Path());
+        EXPECT_EQ(Run.Status, 1);
+        EXPECT_EQ(Run.Err, Boxed("Cannot open file \"" + Dir.Path().string() + "/" + Case.ShownFolder + ".sou\". " +
+                                 MissingFileReason()));
+    }
+    // Each folder holds its own run's files, and no third folder was made.
+    EXPECT_EQ(Names(Dir.Path()), (std::vector<std::string>{Table[0].Source, Table[1].Source, Table[1].Folder,
+                                                           Table[0].Folder}));
+}
+#endif
 
 #ifdef _WIN32
 // A resource's bytes, or nothing when Module has none of that name.

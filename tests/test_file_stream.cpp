@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "TFullDisk.h"
@@ -83,6 +84,55 @@ TEST(FileStream, OpenErrorNamesTheFullPathAndTheReason)
     }
     std::filesystem::current_path(Cwd);
     EXPECT_FALSE(std::filesystem::exists(Dir / "missing.sou")) << "a missing file is never created";
+}
+
+TEST(FileStream, ANameKeepsEveryByteAndShowsThoseThatArentUtf8Apart)
+{
+    struct TNameCase {
+        std::string Bytes;
+        // As a person is shown it on Linux; Windows shows names as they are.
+        std::string Shown;
+    };
+    const TNameCase Table[] = {
+        {"voix-\xE9t\xE9", "voix-\\xE9t\\xE9"},
+        {"voix-\xE8t\xE8", "voix-\\xE8t\\xE8"},
+        {"voix-\xC3\xA9t\xC3\xA9", "voix-\xC3\xA9t\xC3\xA9"},
+        // U+FFFD itself, and the UTF-8 form of the surrogate that carries 0xE9.
+        {"\xEF\xBF\xBD", "\xEF\xBF\xBD"},
+        {"\xED\xB3\xA9", "\\xED\\xB3\\xA9"},
+        // Cut short, overlong, beyond U+10FFFF, and a letter beyond the BMP.
+        {"\xE2\x82x", "\\xE2\\x82x"},
+        {"\xC0\xAF", "\\xC0\\xAF"},
+        {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},
+        {"\xF0\x9D\x92\x9C", "\xF0\x9D\x92\x9C"},
+    };
+    for (const TNameCase& Case : Table) {
+        SCOPED_TRACE(Case.Shown);
+        const String Name = Utf8ToString(Case.Bytes);
+        EXPECT_EQ(StringToBytes(Name), Case.Bytes);
+#ifdef _WIN32
+        EXPECT_EQ(ShownText(Name), Name);
+#else
+        EXPECT_EQ(StringToUtf8(ShownText(Name)), Case.Shown);
+
+        // The system has the file under exactly these bytes.
+        TTempDir Dir;
+        const std::filesystem::path File = Dir.Path() / Case.Bytes;
+        WriteBytes(File, {'S', 'O', 'U', ' '});
+        TFileStream Opened(ToString(File), TFileMode::fmOpenRead);
+        char Head[4] = {};
+        EXPECT_EQ(Opened.Read(Head, 4), 4);
+        EXPECT_EQ(std::string(Head, 4), "SOU ");
+        std::filesystem::remove(File);
+        try {
+            TFileStream Gone(ToString(File), TFileMode::fmOpenRead);
+            ADD_FAILURE() << "opened a missing file";
+        } catch (const EFOpenError& Error) {
+            EXPECT_EQ(StringToUtf8(ShownText(Error.Message())),
+                      "Cannot open file \"" + Dir.Path().string() + "/" + Case.Shown + "\". " + MissingFileReason());
+        }
+#endif
+    }
 }
 
 TEST(FileStream, CreateErrorNamesTheFullPathAndTheReason)

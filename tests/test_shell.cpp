@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -192,5 +193,39 @@ TEST_F(ClickFlow, ADroppedFileStartsAtTheHeaderLines)
     EXPECT_EQ(Flow.Asked, std::vector<String>{u"item"});
     EXPECT_EQ(Flow.Lines, (std::vector<String>{Stars, u"Opened " + Flow.File, u"All done! 1 files dumped"}));
 }
+#ifndef _WIN32
+
+TEST_F(ClickFlow, TheLogAndTheErrorBoxShowLinuxNamesThatArentUtf8Apart)
+{
+    // Latin-1 names: the file and folder are the system's, byte for byte,
+    // and each byte that isn't UTF-8 is shown as \xE9 or \xE8.
+    const struct {
+        std::string Source, Folder, Shown;
+    } Table[] = {
+        {"monster-\xE9.sou", "voix-\xE9t\xE9", "monster-\\xE9.sou"},
+        {"monster-\xE8.sou", "voix-\xE8t\xE8", "monster-\\xE8.sou"},
+    };
+    const std::string Where = Dir.Path().string() + "/";
+    for (const auto& Case : Table) {
+        SCOPED_TRACE(Case.Shown);
+        std::filesystem::copy_file(Dir / "monster.sou", Dir / Case.Source);
+        std::filesystem::create_directory(Dir / Case.Folder);
+        Flow.Lines.clear();
+        Flow.File = ToString(Dir / Case.Source);
+        Flow.Folder = ToString(Dir / Case.Folder);
+        Flow.Click();
+        ASSERT_EQ(Flow.Lines.size(), 3u);
+        EXPECT_EQ(StringToUtf8(Flow.Lines[1]), "Opened " + Where + Case.Shown);
+        EXPECT_EQ(Flow.Lines[2], u"All done! 1 files dumped");
+        EXPECT_TRUE(std::filesystem::exists(Dir / Case.Folder / "1.wav"));
+
+        Flow.File = ToString(Dir / ("gone-" + Case.Source));
+        Flow.Click();
+        ASSERT_FALSE(Flow.Errors.empty());
+        EXPECT_EQ(StringToUtf8(Flow.Errors.back()),
+                  "Cannot open file \"" + Where + "gone-" + Case.Shown + "\". " + MissingFileReason());
+    }
+}
+#endif
 
 } // namespace

@@ -50,7 +50,12 @@ std::vector<uint8_t> ReadBytes(const std::filesystem::path& File)
     return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
 }
 
+#ifdef _WIN32
 String ToString(const std::filesystem::path& Path) { return Path.u16string(); }
+#else
+// A Linux name is bytes: u16string() refuses one that isn't UTF-8.
+String ToString(const std::filesystem::path& Path) { return Utf8ToString(Path.native()); }
+#endif
 
 #ifdef _WIN32
 #include <windows.h>

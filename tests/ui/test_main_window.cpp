@@ -15,11 +15,13 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QUrl>
 #include <QWindow>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -424,6 +426,77 @@ TEST_F(MainWindow, ADropIsACopyWhateverTheDragProposes)
     for (int I = 0; I < 100 && Script.Left() > 0; ++I)
         QTest::qWait(50);
     EXPECT_EQ(NewLines(), (QStringList{Stars, "Opened " + Q(Source)}));
+}
+
+// A name as Linux has it, bytes that need not be UTF-8, as a drop brings it:
+// a URL keeps each byte percent-encoded.
+QUrl LocalUrl(const fs::path& Path)
+{
+    return QUrl::fromEncoded("file://" + QByteArray::fromStdString(Path.native()).toPercentEncoding("/"));
+}
+
+// Latin-1 names, which are no UTF-8: the drop takes the file byte for byte,
+// and the log shows each byte that isn't UTF-8 as \xE9 or \xE8, the two
+// names apart. A folder so named, which Qt can't tell from a file, is
+// refused once the run opens it.
+TEST_F(MainWindow, ADroppedNameThatIsntUtf8IsTakenByteForByteAndShownApart)
+{
+    const struct {
+        std::string Name, Shown;
+    } Table[] = {{"monster-\xE9.sou", "monster-\\xE9.sou"}, {"monster-\xE8.sou", "monster-\\xE8.sou"}};
+    for (const auto& Case : Table) {
+        SCOPED_TRACE(Case.Shown);
+        fs::copy_file(Source, Dir / Case.Name);
+        fs::remove_all(Out);
+        fs::create_directory(Out);
+        QMimeData Data;
+        Data.setUrls({LocalUrl(Dir / Case.Name)});
+        EXPECT_TRUE(DragAccepted(&Form, &Data));
+        const int Before = static_cast<int>(NewLines().size());
+        TModalScript Script({ChooseFolder(Q(Out))});
+        QDropEvent Drop(QPointF(10, 100), Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&Form, &Drop);
+        EXPECT_TRUE(Drop.isAccepted());
+        for (int I = 0; I < 100 && (Script.Left() > 0 || NewLines().size() < Before + 4); ++I)
+            QTest::qWait(50);
+        EXPECT_EQ(NewLines().mid(Before), (QStringList{Stars, "Opened " + Q(Dir.Path()) + "/" + Case.Shown.c_str(),
+                                                       CodecLine, "All done! 2 files dumped"}));
+        EXPECT_TRUE(fs::exists(Out / "1.wav"));
+    }
+
+    fs::create_directory(Dir / "voix-\xE9t\xE9");
+    QMimeData Folder;
+    Folder.setUrls({LocalUrl(Dir / "voix-\xE9t\xE9")});
+    const QStringList Before = Lines();
+    // Qt can't say whether it is a file: the drag is taken.
+    EXPECT_TRUE(DragAccepted(&Form, &Folder));
+    TModalScript Script({ExpectErrorBox("Cannot open file \"" + Q(Dir.Path()) +
+                                        "/voix-\\xE9t\\xE9\". Is a directory.")});
+    QDropEvent Drop(QPointF(10, 100), Qt::CopyAction, &Folder, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&Form, &Drop);
+    EXPECT_TRUE(Drop.isAccepted());
+    for (int I = 0; I < 100 && Script.Left() > 0; ++I)
+        QTest::qWait(50);
+    EXPECT_EQ(Script.Left(), 0u) << "no error box";
+    EXPECT_EQ(Lines(), Before);
+}
+
+// What Qt hands over for a Latin-1 folder has U+FFFD for each byte it
+// couldn't decode: the name of another folder, which may well be there
+// (an older program made it). The run ends in the error box, and writes
+// into neither.
+TEST_F(MainWindow, ANameQtMayHaveChangedEndsInTheErrorBoxNotInAnotherFolder)
+{
+    fs::create_directory(Dir / "voix-\xE9t\xE9");
+    const QString Changed = Q(Dir.Path()) + QString::fromUtf16(u"/voix-\uFFFDt\uFFFD");
+    fs::create_directory(Changed.toStdString());
+    const QString Why = "Qt may have changed this name, a byte of it not UTF-8; 'speech-extract FILE DIR' takes "
+                        "any name as it is.";
+    Click({ChooseFile(Q(Source)), ChooseFolder(Changed),
+           ExpectErrorBox("Cannot open folder \"" + Changed + "\". " + Why)});
+    EXPECT_EQ(NewLines(), (QStringList{Stars, "Opened " + Q(Source)}));
+    EXPECT_TRUE(fs::is_empty(Changed.toStdString()));
+    EXPECT_TRUE(fs::is_empty(Dir / "voix-\xE9t\xE9"));
 }
 
 TEST_F(MainWindow, SamplesCutShortShowTheReadErrorWithItsFullStop)

@@ -1,11 +1,29 @@
 #include "uCommandLine.h"
 
 #include <exception>
+#include <utility>
 
 #include "uConsole.h"
 #include "uExceptions.h"
 #include "uShellRules.h"
 #include "uShellTexts.h"
+
+namespace {
+
+// Removes, when it goes, the folder it names if that is empty.
+struct TFolderMade {
+    String Path;
+    explicit TFolderMade(String Made) : Path(std::move(Made)) {}
+    ~TFolderMade()
+    {
+        if (!Path.empty())
+            Console::RemoveEmptyFolder(Path);
+    }
+    TFolderMade(const TFolderMade&) = delete;
+    TFolderMade& operator=(const TFolderMade&) = delete;
+};
+
+} // namespace
 
 int TCommandLine::Run(const std::vector<String>& Args)
 {
@@ -42,9 +60,13 @@ int TCommandLine::Extract(const String& Source, const String& Dest)
         // made, so that a mistyped name leaves no empty folder behind.
         { const TExplorerFileStream Probe(Source); }
         OsFile::TError Error = 0;
-        if (!Console::MakeFolder(Dest, Error))
+        bool Made = false;
+        if (!Console::MakeFolder(Dest, Made, Error))
             throw EFCreateError(ShellTexts::CannotCreateFolder + u"\"" + OsFile::FullPath(Dest) + u"\". " +
                                 OsFile::ErrorText(Error));
+        // A folder this run made and left empty (no speech file, nothing
+        // written) goes again, however the run ends.
+        const TFolderMade Cleanup(Made ? Dest : String());
         SourceFile = Source;
         DestFolder = Dest;
         Done = ExtractAll();

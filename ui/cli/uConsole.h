@@ -25,7 +25,12 @@ bool Write(TStream Stream, const String& Text, OsFile::TError& Error);
 
 // Makes the folder Path unless a name already stands there (whatever it
 // is: the extraction judges it). Only Path itself is made, never a folder
-// above it. False, with the system's code in Error, when it could not.
-bool MakeFolder(const String& Path, OsFile::TError& Error);
+// above it; Made says whether this call made it. False, with the system's
+// code in Error, when it could not.
+bool MakeFolder(const String& Path, bool& Made, OsFile::TError& Error);
+
+// Removes the folder Path if it is empty; a folder that holds anything, or
+// that the system won't remove, stays as it is.
+void RemoveEmptyFolder(const String& Path);
 
 } // namespace Console

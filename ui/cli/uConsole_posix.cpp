@@ -13,7 +13,7 @@ void TakeALostReaderAsAFailedWrite() { std::signal(SIGPIPE, SIG_IGN); }
 bool Write(TStream Stream, const String& Text, OsFile::TError& Error)
 {
     const int Fd = Stream == TStream::Output ? STDOUT_FILENO : STDERR_FILENO;
-    const std::string Bytes = StringToUtf8(Text);
+    const std::string Bytes = StringToUtf8(ShownText(Text));
     size_t Done = 0;
     while (Done < Bytes.size()) {
         const ssize_t Wrote = ::write(Fd, Bytes.data() + Done, Bytes.size() - Done);
@@ -29,13 +29,16 @@ bool Write(TStream Stream, const String& Text, OsFile::TError& Error)
     return true;
 }
 
-bool MakeFolder(const String& Path, OsFile::TError& Error)
+bool MakeFolder(const String& Path, bool& Made, OsFile::TError& Error)
 {
     // The user's umask decides the folder's mode, as mkdir's does.
-    if (::mkdir(StringToUtf8(Path).c_str(), 0777) == 0 || errno == EEXIST)
+    Made = ::mkdir(StringToBytes(Path).c_str(), 0777) == 0;
+    if (Made || errno == EEXIST)
         return true;
     Error = static_cast<OsFile::TError>(errno);
     return false;
 }
+
+void RemoveEmptyFolder(const String& Path) { ::rmdir(StringToBytes(Path).c_str()); }
 
 } // namespace Console

@@ -72,12 +72,15 @@ bool Write(TStream Stream, const String& Text, OsFile::TError& Error)
         Error);
 }
 
-bool MakeFolder(const String& Path, OsFile::TError& Error)
+bool MakeFolder(const String& Path, bool& Made, OsFile::TError& Error)
 {
-    if (CreateDirectoryW(reinterpret_cast<const wchar_t*>(Path.c_str()), nullptr))
+    Made = CreateDirectoryW(reinterpret_cast<const wchar_t*>(Path.c_str()), nullptr);
+    if (Made)
         return true;
     Error = GetLastError();
     return Error == ERROR_ALREADY_EXISTS;
 }
+
+void RemoveEmptyFolder(const String& Path) { RemoveDirectoryW(reinterpret_cast<const wchar_t*>(Path.c_str())); }
 
 } // namespace Console

@@ -17,7 +17,7 @@ void TClickFlow::RunGuarded(const std::function<void()>& Flow)
     try {
         Flow();
     } catch (const Exception& Error) {
-        ShowError(Error.Message());
+        ShowError(ShownText(Error.Message()));
     } catch (const std::exception& Error) {
         ShowError(Utf8ToString(Error.what()));
     }
@@ -39,7 +39,7 @@ void TClickFlow::RunFromSource(const String& Source)
     DestFolder.clear();
     // The file isn't opened yet: the line reports the choice.
     Log(ShellTexts::RunSeparator);
-    Log(ShellTexts::OpenedPrefix + SourceFile);
+    Log(ShellTexts::OpenedPrefix + ShownText(SourceFile));
 
     // The item dialog's pick-folders mode exists from major version 6 on.
     String Folder;

@@ -26,6 +26,13 @@ const String OpenedPrefix = u"Opened ";
 
 const String LogAccessibleName = u"Log";
 
+const String NoDesktop = u"speech-extractor: no desktop to open the window on (no display could be reached); "
+                         u"'speech-extract FILE DIR' extracts without one\n";
+const String CannotOpenFile = u"Cannot open file ";
+const String CannotOpenFolder = u"Cannot open folder ";
+const String QtChangedName = u"Qt may have changed this name, a byte of it not UTF-8; "
+                             u"'speech-extract FILE DIR' takes any name as it is";
+
 const String CommandName = u"speech-extract";
 
 const String CommandHelp =

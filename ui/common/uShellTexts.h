@@ -19,6 +19,16 @@ extern const String RunSeparator;
 extern const String OpenedPrefix;
 // What screen readers call the log.
 extern const String LogAccessibleName;
+// The one line the Linux window says, on standard error, where it finds no
+// display to open on. It ends with a line break.
+extern const String NoDesktop;
+// What the Linux window refuses a name a dialog handed over with, before
+// the name.
+extern const String CannotOpenFile;
+extern const String CannotOpenFolder;
+// Why the Linux window refuses a name a dialog handed over with U+FFFD in
+// it, Qt's stand-in for a byte it could not decode.
+extern const String QtChangedName;
 
 // The command line's name, as installed, and what it prints besides the
 // extraction's own lines: its help, its version, and the line after a

@@ -16,17 +16,43 @@
 #include <QUrl>
 #include <QWindow>
 #include <QtGlobal>
+#include <string_view>
 
 #include "ui_formMain.h"
 #include "uApplication.h"
 #include "uArtwork.h"
 #include "uCommandLinkButton.h"
+#include "uExceptions.h"
+#include "uFileReader.h"
 #include "uShellTexts.h"
 #include "uTitleBar.h"
 
 namespace {
 
 QString Q(const String& Text) { return QString::fromStdU16String(Text); }
+
+// The name of the local file a URL names, byte for byte: QUrl keeps a byte
+// that isn't UTF-8 percent-encoded, where a QString has U+FFFD for it.
+String LocalName(const QUrl& Url)
+{
+    const QByteArray Bytes = QByteArray::fromPercentEncoding(Url.path(QUrl::FullyEncoded).toLatin1());
+    return Utf8ToString(std::string_view(Bytes.constData(), static_cast<size_t>(Bytes.size())));
+}
+
+// Only a name that is UTF-8 can be asked of Qt: it has no QString for any
+// other.
+bool IsUtf8(const String& Name) { return StringToBytes(Name) == StringToUtf8(Name); }
+
+// A name a dialog handed over. U+FFFD is what Qt puts for a byte it could
+// not decode, so such a name may be another than the one the user saw:
+// it ends in the error box rather than in another file or folder.
+String TakenName(const QUrl& Url, const String& Refusal)
+{
+    const String Name = LocalName(Url);
+    if (Name.find(u'\uFFFD') != String::npos)
+        throw EFOpenError(Refusal + u"\"" + Name + u"\". " + ShellTexts::QtChangedName);
+    return Name;
+}
 
 enum TButtonImage { biNormal = 0, biDisabled = 1, biHot = 2 };
 
@@ -176,18 +202,23 @@ void TfrmMain::Layout()
     memoLog->setGeometry(0, height() - LogHeight, width(), LogHeight);
 }
 
-QString TfrmMain::DroppableFile(const QMimeData* Data) const
+String TfrmMain::DroppableFile(const QMimeData* Data) const
 {
     if (Busy() || !Data || !Data->hasUrls() || Data->urls().size() != 1)
         return {};
     const QUrl Url = Data->urls().constFirst();
     if (!Url.isLocalFile())
         return {};
-    const QFileInfo File(Url.toLocalFile());
-    return File.isFile() ? File.absoluteFilePath() : QString();
+    const String Name = LocalName(Url);
+    // A name that isn't UTF-8 is taken unasked: the run opens it first and
+    // refuses it there if it is no file.
+    if (!IsUtf8(Name))
+        return Name;
+    const QFileInfo File(Q(Name));
+    return File.isFile() ? File.absoluteFilePath().toStdU16String() : String();
 }
 
-QString TfrmMain::DroppableFile(const QDropEvent* Event) const
+String TfrmMain::DroppableFile(const QDropEvent* Event) const
 {
     // A copy whatever the drag proposes: the file is only read, and a
     // source told of a move may delete the user's speech file.
@@ -199,7 +230,7 @@ QString TfrmMain::DroppableFile(const QDropEvent* Event) const
 void TfrmMain::dragEnterEvent(QDragEnterEvent* Event)
 {
     // Left unaccepted, the pointer shows the drop refused.
-    if (!DroppableFile(Event).isEmpty()) {
+    if (!DroppableFile(Event).empty()) {
         Event->setDropAction(Qt::CopyAction);
         Event->accept();
     }
@@ -207,7 +238,7 @@ void TfrmMain::dragEnterEvent(QDragEnterEvent* Event)
 
 void TfrmMain::dragMoveEvent(QDragMoveEvent* Event)
 {
-    if (!DroppableFile(Event).isEmpty()) {
+    if (!DroppableFile(Event).empty()) {
         Event->setDropAction(Qt::CopyAction);
         Event->accept();
     } else {
@@ -217,8 +248,8 @@ void TfrmMain::dragMoveEvent(QDragMoveEvent* Event)
 
 void TfrmMain::dropEvent(QDropEvent* Event)
 {
-    const QString File = DroppableFile(Event);
-    if (File.isEmpty()) {
+    const String File = DroppableFile(Event);
+    if (File.empty()) {
         Event->ignore();
         return;
     }
@@ -227,7 +258,16 @@ void TfrmMain::dropEvent(QDropEvent* Event)
     // The flow shows a modal dialog: start it once the drop is over, so the
     // program the file came from isn't kept waiting.
     QMetaObject::invokeMethod(
-        this, [this, File] { RunGuarded([&] { RunFromSource(File.toStdU16String()); }); }, Qt::QueuedConnection);
+        this,
+        [this, File] {
+            RunGuarded([&] {
+                // Qt couldn't ask whether such a name is a file.
+                if (!IsUtf8(File))
+                    const TExplorerFileStream Probe(File);
+                RunFromSource(File);
+            });
+        },
+        Qt::QueuedConnection);
 }
 
 bool TfrmMain::eventFilter(QObject* Watched, QEvent* Event)
@@ -334,7 +374,7 @@ bool TfrmMain::ExecuteOpenDialogFile(String& Path)
 {
     if (!OpenDialogFile.Execute(this))
         return false;
-    Path = OpenDialogFile.FileName.toStdU16String();
+    Path = TakenName(OpenDialogFile.FileUrl, ShellTexts::CannotOpenFile);
     return true;
 }
 
@@ -342,6 +382,6 @@ bool TfrmMain::ExecuteFileOpenDialogFolder(String& Path)
 {
     if (!FileOpenDialogFolder.Execute(this))
         return false;
-    Path = FileOpenDialogFolder.FileName.toStdU16String();
+    Path = TakenName(FileOpenDialogFolder.FileUrl, ShellTexts::CannotOpenFolder);
     return true;
 }

@@ -39,11 +39,12 @@ public:
 public slots:
     void btnChooseSourceClick();
 
-    // The one speech file a drag brings, or empty when it brings anything
-    // else (several files, a folder, text) or a run is under way.
-    QString DroppableFile(const QMimeData* Data) const;
+    // The one speech file a drag brings, byte for byte, or empty when it
+    // brings anything else (several files, a folder, text) or a run is
+    // under way.
+    String DroppableFile(const QMimeData* Data) const;
     // The same for a drag or drop that can be taken as a copy.
-    QString DroppableFile(const QDropEvent* Event) const;
+    String DroppableFile(const QDropEvent* Event) const;
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;

@@ -4,10 +4,93 @@
 #include <QLocale>
 #include <QMessageBox>
 
-#include "uShellRules.h"
+#include <cerrno>
+#include <mutex>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
+#include "uShellRules.h"
+#include "uShellTexts.h"
+
+namespace {
+
+struct THeldMessage {
+    QtMsgType Type;
+    std::string File, Function, Category;
+    int Line;
+    QString Text;
+};
+
+std::mutex HeldLock;
+std::vector<THeldMessage> Held;
+bool Holding = false;
+QtMessageHandler Before = nullptr;
+
+void HoldMessage(QtMsgType Type, const QMessageLogContext& Context, const QString& Text)
 {
+    if (Type == QtFatalMsg) {
+        // Qt gives up on its platform (no display, or one it can't reach)
+        // and would abort; what it held back is its own account of that.
+        const std::string Line = StringToUtf8(ShellTexts::NoDesktop);
+        for (size_t Done = 0; Done < Line.size();) {
+            const ssize_t Wrote = ::write(STDERR_FILENO, Line.data() + Done, Line.size() - Done);
+            if (Wrote < 0 && errno == EINTR)
+                continue;
+            if (Wrote <= 0)
+                break;
+            Done += static_cast<size_t>(Wrote);
+        }
+        ::_exit(1);
+    }
+    const std::lock_guard<std::mutex> Lock(HeldLock);
+    Held.push_back({Type, Context.file ? Context.file : "", Context.function ? Context.function : "",
+                    Context.category ? Context.category : "", Context.line, Text});
+}
+
+} // namespace
+
+int& TApplication::HoldMessages(int& argc)
+{
+    Holding = true;
+    Before = qInstallMessageHandler(HoldMessage);
+    return argc;
+}
+
+void TApplication::PassMessagesOn()
+{
+    if (!Holding)
+        return;
+    qInstallMessageHandler(Before);
+    Holding = false;
+    std::vector<THeldMessage> Messages;
+    {
+        const std::lock_guard<std::mutex> Lock(HeldLock);
+        Messages.swap(Held);
+    }
+    for (const THeldMessage& Message : Messages) {
+        const QMessageLogger Logger(Message.File.c_str(), Message.Line, Message.Function.c_str(),
+                                    Message.Category.c_str());
+        switch (Message.Type) {
+        case QtDebugMsg:
+            Logger.debug("%s", qUtf8Printable(Message.Text));
+            break;
+        case QtInfoMsg:
+            Logger.info("%s", qUtf8Printable(Message.Text));
+            break;
+        case QtWarningMsg:
+            Logger.warning("%s", qUtf8Printable(Message.Text));
+            break;
+        default:
+            Logger.critical("%s", qUtf8Printable(Message.Text));
+            break;
+        }
+    }
+}
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(HoldMessages(argc), argv)
+{
+    PassMessagesOn();
     // Docks and task bars match the window to its desktop entry, and its
     // icon, by this name (on Wayland it is the window's app id).
     setDesktopFileName(QStringLiteral("org.example.SpeechExtractor"));

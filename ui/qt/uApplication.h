@@ -19,6 +19,12 @@ public:
     void ShowException(const QString& Text, QWidget* Owner);
 
 private:
+    // Until the application object stands, Qt's messages are held back: a
+    // start that finds no display ends with the program's one line, status
+    // 1, instead of Qt's abort; any other start passes them on.
+    static int& HoldMessages(int& argc);
+    static void PassMessagesOn();
+
     // Qt's own words: its dialogs, the log's context menu.
     QTranslator FQtTranslator;
 };

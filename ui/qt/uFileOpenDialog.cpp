@@ -3,6 +3,7 @@
 #include <QFileDialog>
 
 #include "uDialogParent.h"
+#include "uDialogUrl.h"
 
 bool TFileOpenDialog::Execute(QWidget* Parent)
 {
@@ -16,5 +17,6 @@ bool TFileOpenDialog::Execute(QWidget* Parent)
     if (Dialog.exec() != QDialog::Accepted || Dialog.selectedFiles().isEmpty())
         return false;
     FileName = Dialog.selectedFiles().constFirst();
+    FileUrl = ChosenUrl(Dialog);
     return true;
 }

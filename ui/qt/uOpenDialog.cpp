@@ -3,6 +3,7 @@
 #include <QFileDialog>
 
 #include "uDialogParent.h"
+#include "uDialogUrl.h"
 
 QStringList TOpenDialog::NameFilters(const QString& Filter)
 {
@@ -29,5 +30,6 @@ bool TOpenDialog::Execute(QWidget* Parent)
     if (Dialog.exec() != QDialog::Accepted || Dialog.selectedFiles().isEmpty())
         return false;
     FileName = Dialog.selectedFiles().constFirst();
+    FileUrl = ChosenUrl(Dialog);
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 class QWidget;
 
@@ -12,6 +13,9 @@ public:
     QString Filter;
     QString Title;    // empty: the system's default
     QString FileName; // the last choice, offered again next time
+    // The last choice as the dialog handed it over: a URL keeps a byte of a
+    // name that isn't UTF-8 where Qt had it (a portal's dialog).
+    QUrl FileUrl;
 
     // Shows the dialog modally; true when the user confirmed a name, which
     // need not name an existing file.
