@@ -64,7 +64,8 @@ build_depends() {
 # dpkg-dev reads the changelog's date for both.
 needs=(dpkg-dev)
 if [ $make_deb = yes ]; then
-    [ $checks = no ] || needs+=(lintian xvfb xdotool x11-utils at-spi2-core dbus libglib2.0-bin man-db binutils)
+    [ $checks = no ] || needs+=(lintian xvfb xdotool x11-utils at-spi2-core dbus libglib2.0-bin man-db binutils
+        autopkgtest debootstrap)
 fi
 if [ $make_zips = yes ]; then
     # The Windows builds configure their tests too: GoogleTest's sources,
@@ -195,11 +196,14 @@ fi
 [ $checks = yes ] || exit 0
 
 work=$(mktemp -d)
+testbed=""
 cleanup() {
     kill ${qt_app:-} 2>/dev/null || true
     wineserver -k 2>/dev/null || true
     kill ${xvfb:-} 2>/dev/null || true
-    rm -rf "$work"
+    # The testbed's mounts first, and nothing on another file system.
+    [ -z "$testbed" ] || umount -R "$testbed/dev" "$testbed/proc" "$testbed/tmp" 2>/dev/null || true
+    rm -rf --one-file-system "$work"
 }
 trap cleanup EXIT
 
@@ -289,6 +293,43 @@ if [ $make_deb = yes ]; then
     echo "the unpacked command line needs nothing of Qt, extracts without a display, and has its manual page: ok"
     # What a screen reader sees of it, through AT-SPI on a session bus of its own.
     dbus-run-session -- tests/check_atspi_frame.sh "$work/deb/usr/bin/speech-extractor" 2> >(grep -v 'dbus-daemon\|SpiRegistry' >&2)
+
+    # autopkgtest, as Debian runs the packages' own tests (debian/tests):
+    # installed with what the tests name into a fresh Debian of this
+    # release (debootstrap, minbase), entered with chroot in this script's
+    # namespace. It needs root.
+    if [ "$(id -u)" -ne 0 ]; then
+        [ "${CI:-}" != true ] || { echo "autopkgtest needs root for its testbed"; exit 1; }
+        echo "!! no autopkgtest: its testbed needs root"
+    else
+        suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
+        archive() {
+            apt-get indextargets --format '$(REPO_URI)' "Label: $1" 'Created-By: Packages' 2>/dev/null | head -1
+        }
+        mirror=$(archive Debian) security=$(archive Debian-Security)
+        [ -n "$mirror" ] || { echo "autopkgtest: apt is set up with no Debian archive"; exit 1; }
+        testbed=$work/testbed
+        debootstrap --variant=minbase "$suite" "$testbed" "$mirror" >"$work/debootstrap.log" 2>&1 ||
+            { tail -5 "$work/debootstrap.log"; echo "autopkgtest: debootstrap made no testbed"; exit 1; }
+        {
+            echo "deb $mirror $suite main"
+            echo "deb $mirror $suite-updates main"
+            [ -z "$security" ] || echo "deb $security $suite-security main"
+        } >"$testbed/etc/apt/sources.list"
+        cp /etc/resolv.conf "$testbed/etc/resolv.conf" 2>/dev/null || true
+        mount -t proc proc "$testbed/proc"
+        mount --rbind /dev "$testbed/dev"
+        mount --make-rslave "$testbed/dev"
+        mount -t tmpfs -o mode=1777 tmpfs "$testbed/tmp"
+        autopkgtest -q -U --summary-file "$work/autopkgtest.summary" "${debs[@]}" "$src/" -- chroot "$testbed" \
+            >"$work/autopkgtest.log" 2>&1 || {
+            tail -40 "$work/autopkgtest.log"
+            echo "autopkgtest failed"
+            exit 1
+        }
+        cat "$work/autopkgtest.summary"
+        echo "autopkgtest passes for both packages: ok"
+    fi
 fi
 
 [ $make_zips = no ] || source scripts/wine-env.sh
