@@ -321,6 +321,14 @@ if [ $make_deb = yes ]; then
         mount --rbind /dev "$testbed/dev"
         mount --make-rslave "$testbed/dev"
         mount -t tmpfs -o mode=1777 tmpfs "$testbed/tmp"
+        # The command line alone, installed on a fresh system, brings no other
+        # package.
+        cp "$cli_deb" "$testbed/root/"
+        brings=$(chroot "$testbed" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin \
+            apt-get install -s "/root/${cli_deb##*/}" | sed -n 's/^Inst \([^ ]*\).*/\1/p' | xargs)
+        [ "$brings" = speech-extract ] ||
+            { echo "the command line alone, on a fresh $suite, installs: $brings"; exit 1; }
+        echo "the command line alone installs no other package on a fresh $suite: ok"
         autopkgtest -q -U --summary-file "$work/autopkgtest.summary" "${debs[@]}" "$src/" -- chroot "$testbed" \
             >"$work/autopkgtest.log" 2>&1 || {
             tail -40 "$work/autopkgtest.log"
