@@ -83,8 +83,8 @@ if [ $checks = yes ]; then
     # namespace of their own. The build alone needs none.
     probe=(unshare --pid --fork --mount-proc --propagation unchanged true)
     [ "$(id -u)" -eq 0 ] || probe=(unshare --user --map-current-user "${probe[@]:1}")
-    [ -n "${SPEECH_OWN_NAMESPACE:-}" ] || "${probe[@]}" 2>/dev/null || {
-        echo "package.sh: the checks run in a PID namespace of their own, which this system refuses ($(id -u) = 0 or user namespaces off); build the packages without their checks: scripts/package.sh deb" >&2
+    [ -n "${SPEECH_OWN_NAMESPACE:-}" ] || refused=$("${probe[@]}" 2>&1) || {
+        echo "package.sh: the checks run in a namespace of their own, which this system refuses (${refused:-unshare failed}); build the packages without them: scripts/package.sh deb" >&2
         exit 1
     }
     source scripts/own-namespace.sh "$@"
