@@ -1,6 +1,6 @@
-# Packages made by CPack from an install: on Linux a Debian package of the
-# Qt program and the command line, for Windows a portable zip of the Win32
-# program and the command line.
+# The Windows packages, made by CPack from an install: a portable zip of the
+# Win32 program and the command line. On Linux the install is what
+# Debian's tools package (debian/): the manual pages are made here.
 #   cpack --config BUILD/CPackConfig.cmake -B dist
 set(CPACK_PACKAGE_NAME speech-extractor)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -30,22 +30,21 @@ if(WIN32)
     set(CPACK_STRIP_FILES OFF)
 else()
     include(GNUInstallDirs)
-    set(DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/speech-extractor)
-    # Debian keeps the licence in the copyright file and wants the manual
-    # page and the changelog compressed, without a time stamp.
-    configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${PROJECT_BINARY_DIR}/packaging/changelog @ONLY)
+    # The window's manual page and the command line's, compressed as Debian
+    # has them, without a time stamp. Debian's tools install the changelog
+    # and the copyright file.
     # The window's manual page and the command line's, both dated as the
     # changelog's newest entry, in man-pages(7)'s form (2026-12-16).
-    file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog.in SPEECH_TRAILER REGEX "^ -- " LIMIT_COUNT 1)
+    file(STRINGS ${PROJECT_SOURCE_DIR}/debian/changelog SPEECH_TRAILER REGEX "^ -- " LIMIT_COUNT 1)
     if(NOT SPEECH_TRAILER MATCHES ">  [A-Z][a-z][a-z], ([0-9][0-9]?) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
-        message(FATAL_ERROR "packaging/changelog.in: no date in its first entry's trailer line")
+        message(FATAL_ERROR "debian/changelog: no date in its first entry's trailer line")
     endif()
     set(SPEECH_MAN_DAY ${CMAKE_MATCH_1})
     set(SPEECH_MAN_YEAR ${CMAKE_MATCH_3})
     set(SPEECH_MONTHS Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
     list(FIND SPEECH_MONTHS ${CMAKE_MATCH_2} SPEECH_MAN_MONTH)
     if(SPEECH_MAN_MONTH EQUAL -1)
-        message(FATAL_ERROR "packaging/changelog.in: no month named ${CMAKE_MATCH_2}")
+        message(FATAL_ERROR "debian/changelog: no month named ${CMAKE_MATCH_2}")
     endif()
     math(EXPR SPEECH_MAN_MONTH "${SPEECH_MAN_MONTH} + 1" OUTPUT_FORMAT DECIMAL)
     string(LENGTH ${SPEECH_MAN_MONTH} SPEECH_MAN_LENGTH)
@@ -69,48 +68,20 @@ else()
     endforeach()
     list(TRANSFORM SPEECH_MAN_PAGES PREPEND ${PROJECT_BINARY_DIR}/packaging/dated/ OUTPUT_VARIABLE SPEECH_MAN_SOURCES)
     add_custom_command(
-        OUTPUT ${PROJECT_BINARY_DIR}/packaging/changelog.gz ${SPEECH_MAN_OUTPUTS}
-        COMMAND gzip -9nkf ${PROJECT_BINARY_DIR}/packaging/changelog
+        OUTPUT ${SPEECH_MAN_OUTPUTS}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/packaging
         ${SPEECH_MAN_COMMANDS}
-        DEPENDS ${PROJECT_BINARY_DIR}/packaging/changelog ${SPEECH_MAN_SOURCES}
+        DEPENDS ${SPEECH_MAN_SOURCES}
         VERBATIM)
-    add_custom_target(package_docs ALL DEPENDS ${PROJECT_BINARY_DIR}/packaging/changelog.gz ${SPEECH_MAN_OUTPUTS})
+    add_custom_target(package_docs ALL DEPENDS ${SPEECH_MAN_OUTPUTS})
     # Building the program alone (scripts/run.sh) makes all that its
     # install takes, so that an install can follow either README command.
     # The command line is part of that install too.
     if(TARGET speech-extractor)
         add_dependencies(speech-extractor package_docs speech-extract)
     endif()
-    install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${PROJECT_BINARY_DIR}/packaging/changelog.gz
-            DESTINATION ${DOC_DIR})
     install(FILES ${SPEECH_MAN_OUTPUTS} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-
-    set(CPACK_STRIP_FILES ON)
-    set(CPACK_GENERATOR DEB)
-    set(CPACK_DEBIAN_PACKAGE_NAME speech-extractor)
-    set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-    set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Speech Extractor contributors <speech-extractor@example.org>")
-    set(CPACK_DEBIAN_PACKAGE_SECTION sound)
-    set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-    set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${CPACK_PACKAGE_HOMEPAGE_URL})
-    # The summary above is the synopsis line; this is what follows it.
-    set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Speech Extractor reads the speech container file, monster.sou, of a talkie
-game prototype and writes every speech sample it holds as a numbered WAVE
-file (8-bit, mono PCM) into a folder of the user's choice, reporting in its
-window's log what it found in the file. The command speech-extract runs the
-same extraction from a terminal or a script, without a window.")
-    # Dependencies from the libraries the program links, not by hand.
-    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-    # Qt's Wayland plugin is a package of its own, which no library the
-    # program links pulls in: without it a Wayland desktop runs the program
-    # through XWayland, blurred on a scaled screen, or not at all. Qt's
-    # translations are one too: without them Qt's own words (its dialogs,
-    # the log's menu) are English whatever the user's language. Qt's GTK
-    # theme is how a Qt program on GNOME takes the desktop's font and its
-    # dialogs; Qt's own library only recommends it, and a Qt installed
-    # without its recommends (as a build's is) lacks it.
-    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, qt6-translations-l10n, qt6-gtk-platformtheme")
-    set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-    set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 endif()
-include(CPack)
+if(WIN32)
+    include(CPack)
+endif()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the project's checks on Debian 13 (trixie), the current stable, in a
-# chroot of its own: everything .ci/run runs but this stage (the README's
+# chroot of its own: everything .ci/run runs but this stage and the arm64
+# one, which Debian 12 runs (the README's
 # test command, the program on Wayland, the sanitizers, the Windows stage,
 # the packages and their checks, the reproducibility check and a minute of
 # fuzzing), and what Orca says of the window's runs, which takes Qt 6.8's

@@ -1,49 +1,71 @@
 #!/usr/bin/env bash
-# Builds the packages a user installs or unpacks, into dist/, with CPack,
-# and checks them:
-#   speech-extractor_<version>_amd64.deb    the Qt program for Debian
+# Builds the packages a user installs or unpacks, into dist/, and checks
+# them:
+#   speech-extract_<version>_<arch>.deb     the command line for Debian
+#   speech-extractor_<version>_<arch>.deb   the Qt program for Debian
+#   speech-extractor_<version>.dsc          their source package, with its
+#   speech-extractor_<version>.tar.xz       tarball
 #   speech-extractor-<version>-win64.zip    the Win32 program for x64 Windows
 #   speech-extractor-<version>-win32.zip    the Win32 program for x86 Windows
-# and writes dist/SHA256SUMS. The packages are reproducible: the same commit
-# gives the same bytes, whatever the folder, the time or the umask, and so
-# does a tree of it without its history (git archive). Their times come
-# from the Debian changelog's date (SOURCE_DATE_EPOCH), as Debian's own
-# tools take it.
-# The .deb must pass lintian without an error and hold what it should; its
-# program, unpacked, opens its window, runs one extraction and is a frame
-# named with its caption to AT-SPI; its command line extracts without a
-# display, and man finds its page. Each zip must
-# hold exactly its four files; its window's program, unpacked alone into a
-# fresh Wine prefix, opens its window, and its command line extracts.
-#   scripts/package.sh [deb|zips] [--no-checks]
-#     deb           the .deb alone: needs no Windows toolchain, Wine or i386
+# and writes dist/SHA256SUMS. Debian's tools make the Debian packages from
+# debian/ (dpkg-buildpackage, debhelper), CPack the zips. The packages are
+# reproducible: the same commit gives the same bytes, whatever the folder,
+# the time or the umask, and so does a tree of it without its history (git
+# archive). Their times come from the Debian changelog's date
+# (SOURCE_DATE_EPOCH), as Debian's own tools take it.
+# The checks: lintian finds no error and no warning in the source package
+# and the .debs, which hold what they should; the program, unpacked, opens
+# its window, runs one extraction and is a frame named with its caption to
+# AT-SPI; the command line extracts without a display and needs nothing of
+# Qt, and man finds its page. Each zip must hold exactly its four files;
+# its window's program, unpacked alone into a fresh Wine prefix, opens its
+# window, and its command line extracts.
+#   scripts/package.sh [deb|zips] [--checks|--no-checks]
+#     deb           the Debian packages alone: needs no Windows toolchain,
+#                   Wine or i386; installs what debian/control's
+#                   Build-Depends names and nothing else
 #     zips          the two zips alone
-#     (neither)     all three, as CI makes them
-#     --no-checks   build the packages only, installing nothing the checks
-#                   alone need
+#     (neither)     all of them, checked, as CI makes them
+#     --checks      check what is named too (installs the checks' tools)
+#     --no-checks   build only
 #   scripts/package.sh --packages   prints the Debian packages CI's run
-#                                   (all three, checked) installs
+#                                   (all, checked) installs
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 export LC_ALL=C.UTF-8
-checks=yes make_deb=yes make_zips=yes list=no
+checks=yes make_deb=yes make_zips=yes list=no named=no asked=""
 for arg in "$@"; do
     case $arg in
     --packages) list=yes ;;
-    --no-checks) checks=no ;;
-    deb) make_zips=no ;;
-    zips) make_deb=no ;;
-    *) echo "usage: scripts/package.sh [deb|zips] [--no-checks]" >&2; exit 2 ;;
+    --checks) asked=yes ;;
+    --no-checks) asked=no ;;
+    deb) make_zips=no named=yes ;;
+    zips) make_deb=no named=yes ;;
+    *) echo "usage: scripts/package.sh [deb|zips] [--checks|--no-checks]" >&2; exit 2 ;;
     esac
 done
 if [ "$*" != "${*/deb/}" ] && [ "$*" != "${*/zips/}" ]; then make_deb=yes make_zips=yes; fi
+# A package named is built for use: its checks' tools are installed only
+# when asked for.
+[ $named = no ] || checks=no
+[ -z "$asked" ] || checks=$asked
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+# The Debian packages' build dependencies, by package name, as apt-get
+# install takes them: debhelper-compat is debhelper's.
+build_depends() {
+    awk '/^Build-Depends:/ { on = 1; sub(/^Build-Depends:/, "") } on && /^[^ ]/ && !/^Build-Depends:/ { on = 0 }
+         on' debian/control | tr ',' '\n' | sed 's/[(<].*//; s/ //g; s/^debhelper-compat$/debhelper/' | grep .
+}
 
 # What each package needs to be built, and what its checks need besides;
 # dpkg-dev reads the changelog's date for both.
 needs=(dpkg-dev)
 if [ $make_deb = yes ]; then
-    [ $checks = no ] || needs+=(lintian xvfb xdotool x11-utils at-spi2-core dbus libglib2.0-bin man-db binutils)
+    [ $checks = no ] || needs+=(lintian xvfb xdotool x11-utils at-spi2-core dbus libglib2.0-bin man-db binutils
+        autopkgtest debootstrap)
 fi
 if [ $make_zips = yes ]; then
     # The Windows builds configure their tests too: GoogleTest's sources,
@@ -51,86 +73,119 @@ if [ $make_zips = yes ]; then
     needs+=(g++-mingw-w64-x86-64 g++-mingw-w64-i686 strip-nondeterminism googletest llvm lld)
     [ $checks = no ] || needs+=(wine wine64 wine32:i386 fonts-wine xvfb xdotool)
 fi
-[ $list = no ] || { echo "${needs[*]}"; exit 0; }
-# What it starts (Xvfb, Wine, the program) ends with it.
-source scripts/own-namespace.sh "$@"
-scripts/deps.sh "${needs[@]}"
-# Only what goes into the packages is built (and what their checks run):
-# CPack installs without building every target first, so a tree built
-# for packaging alone builds no test.
-skip_all=-DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON
-# The configure step writes the changelog the date comes from.
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release $skip_all >/dev/null
-SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l build/packaging/changelog -STimestamp)
+if [ $list = yes ]; then
+    [ $make_deb = no ] || needs+=($(build_depends))
+    echo "${needs[*]}"
+    exit 0
+fi
+if [ $checks = yes ]; then
+    # What the checks start (Xvfb, Wine, the program) ends with them, in a
+    # namespace of their own. The build alone needs none.
+    probe=(unshare --pid --fork --mount-proc --propagation unchanged true)
+    [ "$(id -u)" -eq 0 ] || probe=(unshare --user --map-current-user "${probe[@]:1}")
+    [ -n "${SPEECH_OWN_NAMESPACE:-}" ] || refused=$("${probe[@]}" 2>&1) || {
+        echo "package.sh: the checks run in a namespace of their own, which this system refuses (${refused:-unshare failed}); build the packages without them: scripts/package.sh deb" >&2
+        exit 1
+    }
+    source scripts/own-namespace.sh "$@"
+fi
+# The user's build of the .debs installs what debian/control's
+# Build-Depends names, and dpkg-dev to read it; the checks' and the zips'
+# tools come through deps.sh.
+apt_locked() {
+    # One install at a time, as deps.sh does it.
+    (
+        exec 7</var/lib/apt/lists
+        flock 7
+        export DEBIAN_FRONTEND=noninteractive
+        $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
+        $sudo apt-get -o DPkg::Lock::Timeout=600 -y -qq --no-install-recommends "$@"
+    )
+}
+if [ $checks = yes ] || [ $make_zips = yes ]; then
+    scripts/deps.sh "${needs[@]}"
+elif ! dpkg-query -W -f='${Status}' dpkg-dev 2>/dev/null | grep -q 'install ok installed'; then
+    apt_locked install dpkg-dev
+fi
+if [ $make_deb = yes ] && ! dpkg-checkbuilddeps >/dev/null 2>&1; then
+    echo "Installing the build dependencies of debian/control"
+    apt_locked build-dep ./
+fi
+version=$(dpkg-parsechangelog -SVersion)
+SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -STimestamp)
 export SOURCE_DATE_EPOCH
-# The folders CPack makes in a package take their mode from the umask, so
-# packages are made with Debian's own (dpkg-buildpackage sets the same),
-# whatever the caller's.
-umask 022
-# The program's target brings all its install takes: the icons, the
-# manual pages, the changelog and the command line. The checks make a
-# speech file and run the driver.
-targets=()
-[ $make_deb = no ] || targets+=(speech-extractor)
-[ $checks = no ] || targets+=(make_sample_sou extract_driver)
-[ ${#targets[@]} -eq 0 ] || cmake --build build -j"$(nproc)" --target "${targets[@]}"
-wins=()
-[ $make_zips = no ] || wins=(64 32)
-for arch in "${wins[@]}"; do
-    toolchain=cmake/mingw-w64-x86_64.cmake
-    [ $arch = 32 ] && toolchain=cmake/mingw-w64-i686.cmake
-    cmake -S . -B build-win$arch -DCMAKE_TOOLCHAIN_FILE=$toolchain -DCMAKE_BUILD_TYPE=Release \
-        -DSPEECH_BUILD_BENCH=OFF $skip_all >/dev/null
-    cmake --build build-win$arch -j"$(nproc)" --target speech-extractor speech-extract
-done
-
-# The project's version, as CPack took it from CMake.
-version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' build/CPackConfig.cmake)
+arch=$(dpkg --print-architecture)
+mkdir -p build
 rm -rf dist
 mkdir -p dist
-builds=()
-[ $make_deb = no ] || builds+=(build)
-for arch in "${wins[@]}"; do builds+=("build-win$arch"); done
-for b in "${builds[@]}"; do
-    rm -rf "$b/cpack"
-    # The .deb alone from the Linux build: CPack there makes no zip.
-    (cd "$b" && cpack -B "$root/$b/cpack" >/dev/null)
-    find "$b/cpack" -maxdepth 1 -type f \( -name '*.deb' -o -name '*.zip' \) -exec mv {} dist/ \;
+
+if [ $make_deb = yes ]; then
+    # The source package is made from a copy of the tree's own files: with
+    # history, those git keeps or would (as they are now); without, all but what
+    # builds leave. Their modes are made the same whatever the umask the
+    # tree was unpacked with: dpkg-source keeps them.
+    rm -rf build/deb
+    src=build/deb/speech-extractor-$version
+    mkdir -p "$src"
+    if git rev-parse --git-dir >/dev/null 2>&1; then
+        git ls-files -z --cached --others --exclude-standard | while IFS= read -r -d '' f; do
+            [ ! -e "$f" ] && [ ! -L "$f" ] || printf '%s\0' "$f"
+        done | tar --null -T - -cf - | tar -xf - -C "$src"
+    else
+        tar --exclude=./build --exclude=./dist --exclude=./.git -cf - . | tar -xf - -C "$src"
+    fi
+    chmod -R u+rwX,go=rX "$src"
+    # noddebs: no debug symbols' packages beside the two.
+    (cd "$src" && DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:+$DEB_BUILD_OPTIONS }noddebs" \
+        dpkg-buildpackage -us -uc -tc -j"$(nproc)" >../log 2>&1) || {
+        tail -40 build/deb/log
+        echo "dpkg-buildpackage failed: build/deb/log"
+        exit 1
+    }
+    debs=(dist/speech-extract_${version}_$arch.deb dist/speech-extractor_${version}_$arch.deb)
+    for f in speech-extractor_$version.dsc speech-extractor_$version.tar.xz "${debs[@]#dist/}"; do
+        [ -f "build/deb/$f" ] || { echo "missing package $f: $(ls build/deb)"; exit 1; }
+        cp "build/deb/$f" dist/
+    done
+fi
+
+# Only what goes into the zips is built (and what the checks run): CPack
+# installs without building every target first.
+skip_all=-DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON
+# The file modes CPack gives the zips' entries follow the umask.
+umask 022
+if [ $checks = yes ]; then
+    # The checks make a speech file and run the driver.
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=Release $skip_all >/dev/null
+    cmake --build build -j"$(nproc)" --target make_sample_sou extract_driver
+fi
+wins=()
+[ $make_zips = no ] || wins=(64 32)
+for bits in "${wins[@]}"; do
+    toolchain=cmake/mingw-w64-x86_64.cmake
+    [ $bits = 32 ] && toolchain=cmake/mingw-w64-i686.cmake
+    cmake -S . -B build-win$bits -DCMAKE_TOOLCHAIN_FILE=$toolchain -DCMAKE_BUILD_TYPE=Release \
+        -DSPEECH_BUILD_BENCH=OFF $skip_all >/dev/null
+    cmake --build build-win$bits -j"$(nproc)" --target speech-extractor speech-extract
+    rm -rf "build-win$bits/cpack"
+    (cd "build-win$bits" && cpack -B "$root/build-win$bits/cpack" >/dev/null)
+    find "build-win$bits/cpack" -maxdepth 1 -type f -name '*.zip' -exec mv {} dist/ \;
 done
-deb=
-[ $make_deb = no ] || deb=dist/speech-extractor_${version}_amd64.deb
 zips=()
 [ $make_zips = no ] || zips=(dist/speech-extractor-${version}-win64.zip dist/speech-extractor-${version}-win32.zip)
-for p in $deb "${zips[@]}"; do
+for p in "${zips[@]}"; do
     [ -f "$p" ] || { echo "missing package $p: $(ls dist)"; exit 1; }
 done
 
-# What CPack leaves to the file system is made independent of it here, so
-# that the packages are the same bytes on ext4, tmpfs or any other.
-staging=$(mktemp -d)
-# The .deb is built again by dpkg-deb from its own contents: root owns
-# every entry, the entries are sorted and their times clamped to the
-# changelog's date, and the control files are checked. CPack adds up the sizes the
-# file system reports for the package's folders too: Installed-Size is
-# counted instead as dpkg-gencontrol counts it, each file in KiB, rounded
-# up, and 1 for each folder, the top one included.
-if [ -n "$deb" ]; then
-    dpkg-deb -R "$deb" "$staging/deb"
-    size=$(cd "$staging/deb" && find . -path ./DEBIAN -prune -o -printf '%y %s\n' |
-        awk '{ n += ($1 == "f") ? int(($2 + 1023) / 1024) : 1 } END { print n + 1 }')
-    sed -i "s/^Installed-Size: .*/Installed-Size: $size/" "$staging/deb/DEBIAN/control"
-    rm -f "$deb"
-    dpkg-deb --root-owner-group -Zgzip --build "$staging/deb" "$deb" >/dev/null
-fi
 # strip-nondeterminism sorts each zip's entries, sets their times to the
-# changelog's date and makes their modes and extra fields the same everywhere.
+# changelog's date and makes their modes and extra fields the same
+# everywhere, as debhelper does it for the .debs' files.
 for zip in "${zips[@]}"; do
     strip-nondeterminism -t zip -T "$SOURCE_DATE_EPOCH" "$zip"
 done
-rm -rf "$staging"
-(cd dist && sha256sum -- $(ls -- *.deb *.zip 2>/dev/null) >SHA256SUMS)
+(cd dist && sha256sum -- $(ls -- *.dsc *.tar.xz *.deb *.zip 2>/dev/null) >SHA256SUMS)
 cat dist/SHA256SUMS
-# Which commit dist/ holds, for reproduce.sh, when it holds all three; none
+# Which commit dist/ holds, for reproduce.sh, when it holds them all; none
 # when the tree had changes or has no history.
 if [ $make_deb = yes ] && [ $make_zips = yes ] && git rev-parse --git-dir >/dev/null 2>&1 &&
     [ -z "$(git status --porcelain --untracked-files=no)" ]; then
@@ -141,35 +196,57 @@ fi
 [ $checks = yes ] || exit 0
 
 work=$(mktemp -d)
+testbed=""
 cleanup() {
     kill ${qt_app:-} 2>/dev/null || true
     wineserver -k 2>/dev/null || true
     kill ${xvfb:-} 2>/dev/null || true
-    rm -rf "$work"
+    # The testbed's mounts first, and nothing on another file system.
+    [ -z "$testbed" ] || umount -R "$testbed/dev" "$testbed/proc" "$testbed/tmp" 2>/dev/null || true
+    rm -rf --one-file-system "$work"
 }
 trap cleanup EXIT
 
-if [ -n "$deb" ]; then
-    echo "== $deb"
-    lintian --fail-on error "$deb" 2> >(grep -v 'root privileges' >&2) || { echo "lintian reports an error"; exit 1; }
+if [ $make_deb = yes ]; then
+    echo "== ${debs[*]} and their source package"
+    changes=build/deb/speech-extractor_${version}_$arch.changes
+    lintian --fail-on error,warning "$changes" 2> >(grep -v 'root privileges' >&2) ||
+        { echo "lintian reports an error or a warning"; exit 1; }
+    cli_deb=${debs[0]} deb=${debs[1]}
     dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' || { echo "dependencies not worked out"; exit 1; }
-    recommends="qt6-wayland, qt6-translations-l10n, qt6-gtk-platformtheme"
+    ! dpkg-deb -f "$cli_deb" Depends | grep -E 'libqt|libx11|libxcb|libwayland|libgl' ||
+        { echo "the command line's package depends on a toolkit"; exit 1; }
+    recommends="qt6-gtk-platformtheme, qt6-translations-l10n, qt6-wayland"
     [ "$(dpkg-deb -f "$deb" Recommends)" = "$recommends" ] ||
         { echo "the package does not recommend $recommends: '$(dpkg-deb -f "$deb" Recommends)'"; exit 1; }
+    [ -z "$(dpkg-deb -f "$cli_deb" Recommends)" ] || { echo "the command line's package recommends something"; exit 1; }
     expected=(
         ./usr/bin/speech-extract
+        ./usr/share/doc/speech-extract/changelog.gz
+        ./usr/share/doc/speech-extract/copyright
+        ./usr/share/lintian/overrides/speech-extract
+        ./usr/share/man/man1/speech-extract.1.gz
+    )
+    diff -u <(printf '%s\n' "${expected[@]}" | sort) <(dpkg-deb -c "$cli_deb" | awk '$1 !~ /^d/ {print $6}' | sort)
+    expected=(
         ./usr/bin/speech-extractor
         ./usr/share/applications/org.example.SpeechExtractor.desktop
         ./usr/share/doc/speech-extractor/changelog.gz
         ./usr/share/doc/speech-extractor/copyright
+        ./usr/share/lintian/overrides/speech-extractor
     )
     for size in 16 24 32 48 64 128 256; do
         expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/speech-extractor.png")
     done
-    expected+=(./usr/share/man/man1/speech-extract.1.gz ./usr/share/man/man1/speech-extractor.1.gz)
+    expected+=(./usr/share/man/man1/speech-extractor.1.gz)
     expected+=(./usr/share/metainfo/org.example.SpeechExtractor.metainfo.xml)
     diff -u <(printf '%s\n' "${expected[@]}" | sort) <(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
+    # The source package unpacks to the tree it was made from, but for git's
+    # own files, which dpkg-source leaves out.
+    dpkg-source -q -x "dist/speech-extractor_$version.dsc" "$work/source" >/dev/null
+    diff -r -x .gitignore -x .gitattributes "$src" "$work/source" || { echo "the source package does not hold the tree"; exit 1; }
 
+    dpkg-deb -x "$cli_deb" "$work/deb"
     dpkg-deb -x "$deb" "$work/deb"
     build/tests/make_sample_sou "$work/monster.sou"
     # The window on Qt's offscreen platform: it opens and stays open.
@@ -225,6 +302,51 @@ if [ -n "$deb" ]; then
     echo "the unpacked command line needs nothing of Qt, extracts without a display, and has its manual page: ok"
     # What a screen reader sees of it, through AT-SPI on a session bus of its own.
     dbus-run-session -- tests/check_atspi_frame.sh "$work/deb/usr/bin/speech-extractor" 2> >(grep -v 'dbus-daemon\|SpiRegistry' >&2)
+
+    # autopkgtest, as Debian runs the packages' own tests (debian/tests):
+    # installed with what the tests name into a fresh Debian of this
+    # release (debootstrap, minbase), entered with chroot in this script's
+    # namespace. It needs root.
+    if [ "$(id -u)" -ne 0 ]; then
+        [ "${CI:-}" != true ] || { echo "autopkgtest needs root for its testbed"; exit 1; }
+        echo "!! no autopkgtest: its testbed needs root"
+    else
+        suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
+        archive() {
+            apt-get indextargets --format '$(REPO_URI)' "Label: $1" 'Created-By: Packages' 2>/dev/null | head -1
+        }
+        mirror=$(archive Debian) security=$(archive Debian-Security)
+        [ -n "$mirror" ] || { echo "autopkgtest: apt is set up with no Debian archive"; exit 1; }
+        testbed=$work/testbed
+        debootstrap --variant=minbase "$suite" "$testbed" "$mirror" >"$work/debootstrap.log" 2>&1 ||
+            { tail -5 "$work/debootstrap.log"; echo "autopkgtest: debootstrap made no testbed"; exit 1; }
+        {
+            echo "deb $mirror $suite main"
+            echo "deb $mirror $suite-updates main"
+            [ -z "$security" ] || echo "deb $security $suite-security main"
+        } >"$testbed/etc/apt/sources.list"
+        cp /etc/resolv.conf "$testbed/etc/resolv.conf" 2>/dev/null || true
+        mount -t proc proc "$testbed/proc"
+        mount --rbind /dev "$testbed/dev"
+        mount --make-rslave "$testbed/dev"
+        mount -t tmpfs -o mode=1777 tmpfs "$testbed/tmp"
+        # The command line alone, installed on a fresh system, brings no other
+        # package.
+        cp "$cli_deb" "$testbed/root/"
+        brings=$(chroot "$testbed" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin \
+            apt-get install -s "/root/${cli_deb##*/}" | sed -n 's/^Inst \([^ ]*\).*/\1/p' | xargs)
+        [ "$brings" = speech-extract ] ||
+            { echo "the command line alone, on a fresh $suite, installs: $brings"; exit 1; }
+        echo "the command line alone installs no other package on a fresh $suite: ok"
+        autopkgtest -q -U --summary-file "$work/autopkgtest.summary" "${debs[@]}" "$src/" -- chroot "$testbed" \
+            >"$work/autopkgtest.log" 2>&1 || {
+            tail -40 "$work/autopkgtest.log"
+            echo "autopkgtest failed"
+            exit 1
+        }
+        cat "$work/autopkgtest.summary"
+        echo "autopkgtest passes for both packages: ok"
+    fi
 fi
 
 [ $make_zips = no ] || source scripts/wine-env.sh

@@ -8,7 +8,9 @@
 # a disk when it is on a tmpfs), at a path of another depth, is unpacked
 # with umask 077 (so its sources have other modes) and is built later. A
 # difference names the package, and diffoscope shows where in it the bytes
-# differ.
+# differ. The packages are the Debian source package and the two .debs,
+# which Debian's tools make (debhelper's strip-nondeterminism among them),
+# and the Windows zips.
 #   scripts/reproduce.sh        (builds dist/ first unless it holds this commit's packages)
 #   scripts/reproduce.sh --packages   prints the Debian packages it installs
 #                                     (package.sh installs the rest)
@@ -60,12 +62,14 @@ tree="$other/a/second/tree"
 mkdir -p "$tree"
 (umask 077 && git archive --format=tar HEAD | tar -x --no-same-permissions -C "$tree")
 echo "== the packages again, from a tree without history in $tree ($(fs_type "$tree"); this tree: $(fs_type "$root")), unpacked with umask 077"
-(cd "$tree" && scripts/package.sh --no-checks >"$other/log" 2>&1) || {
+# Without the core's tests, which the first build ran: what goes into the
+# packages must not depend on them either.
+(cd "$tree" && DEB_BUILD_OPTIONS=nocheck scripts/package.sh --no-checks >"$other/log" 2>&1) || {
     tail -30 "$other/log"
     exit 1
 }
 status=0
-for package in dist/*.deb dist/*.zip dist/SHA256SUMS; do
+for package in dist/*.dsc dist/*.tar.xz dist/*.deb dist/*.zip dist/SHA256SUMS; do
     name=$(basename "$package")
     if cmp -s "$package" "$tree/dist/$name"; then
         echo "$name: identical"
