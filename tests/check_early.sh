@@ -105,12 +105,9 @@ grep -q '^never: 1$' <<<"$out" || fail "a wait for a job never begun did not fai
 grep -q '^the cause$' <<<"$out" && grep -q '^bad: 3$' <<<"$out" ||
     fail "early_wait gave no status 3 or no output of the job that failed: $out"
 
-# Writing the last number given needs the namespace's own root.
-userns=()
-[ "$(id -u)" -eq 0 ] || userns=(--user --map-root-user)
 dir=$work/reuse
 mkdir "$dir"
-row_start "$dir" unshare "${userns[@]}" --pid --fork --kill-child --mount-proc bash "$work/reuse.sh" "$dir"
+row_start "$dir" "${own_pid_namespace[@]}" bash "$work/reuse.sh" "$dir"
 if ! row_ended 120; then
     fail "a job that had ended, its number handed on: the caller did not end within 120 s: $(cat "$dir/out")"
 elif [ "$row_status" -ne 0 ]; then

@@ -108,15 +108,12 @@ done
 echo "a stranger given $given lives on"
 SCRIPT
 
-# Setting the last number given needs the namespace's own root.
-userns=()
-[ "$(id -u)" -eq 0 ] || userns=(--user --map-root-user)
 for case in pid namespace; do
     dir=$work/$case
     mkdir "$dir"
     cp "$work/own-namespace.sh" "$dir/"
     row_start "$dir" env CASE="$case" META="$dir" ROWS_SH="$(dirname "$(realpath -- "${BASH_SOURCE[0]}")")/pid_namespaces.sh" \
-        unshare "${userns[@]}" --pid --fork --kill-child --mount-proc bash "$work/case.sh"
+        "${own_pid_namespace[@]}" bash "$work/case.sh"
     if ! row_ended 300; then
         fail "$case: the case did not end within 300 s: $(cat "$dir/out")"
     elif [ "$row_status" -ne 0 ]; then

@@ -21,7 +21,16 @@
 #                         left to end; its status in row_status
 #   row_end               kills what is left of the row (the namespace's
 #                         processes, the job and what it left) and forgets it
+#   "${own_pid_namespace[@]}" CMD...
+#                         runs CMD as the first process of a PID namespace
+#                         of its own, with its own /proc, as its root (who
+#                         may set the next number given, ns_last_pid)
 rows_hold=$(cd "$(dirname "${BASH_SOURCE[0]}")/../scripts" && pwd)/hold.py
+own_pid_namespace=(unshare --pid --fork --kill-child --mount-proc)
+[ "$(id -u)" -eq 0 ] || own_pid_namespace+=(--user --map-root-user)
+# In a chroot / is no mount point to make private: there the mounts are as
+# private as the namespace the chroot was entered in has them.
+mountpoint -q / || own_pid_namespace+=(--propagation unchanged)
 row_dir='' row_pid='' row_control='' row_ns='' row_ns_fd='' row_status='' row_waited=''
 # A process's PID namespace, or nothing once it has ended (a zombie has none).
 namespace_of() { stat -L -c %i "/proc/$1/ns/pid" 2>/dev/null; }
