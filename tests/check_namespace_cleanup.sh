@@ -34,8 +34,10 @@ if [ "$1" = sleep ] && [ -z "${SPEECH_OWN_NAMESPACE:-}" ]; then
         # Its namespace is left running, in a session of its own, when the
         # script is signalled.
         namespace)
-            SPEECH_OWN_NAMESPACE=$0 setsid unshare --pid --fork --kill-child --mount-proc \
-                "$BASH" "$0" "$@" </dev/null >/dev/null 2>&1 &
+            propagation=private
+            mountpoint -q / || propagation=unchanged
+            SPEECH_OWN_NAMESPACE=$0 setsid unshare --pid --fork --kill-child --mount-proc --propagation "$propagation" \
+                "$BASH" "$0" "$@" </dev/null >"$META/wrong.out" 2>&1 &
             read -r _ <>"$META/never"
             exit 1
             ;;
@@ -76,7 +78,8 @@ pid)
     given="its PID $pid"
     ;;
 namespace)
-    ns=$(<"$META/ns")
+    ns=$(cat "$META/ns" 2>/dev/null)
+    [ -n "$ns" ] || { echo "the wrong row's namespace never began: $(cat "$META/wrong.out")"; exit 2; }
     # Whatever of it the check left; every process here is this test's.
     members "$ns" | xargs -r kill -KILL
     for _ in $(seq 600); do [ -z "$(members "$ns")" ] && break; sleep 0.1; done
