@@ -75,7 +75,7 @@ pid)
     sleep infinity &
     strangers+=($!)
     [ "$!" = "$pid" ] || { echo "the stranger is $!, not $pid"; exit 2; }
-    given="its PID $pid"
+    given="a stranger its PID $pid"
     ;;
 namespace)
     ns=$(cat "$META/ns" 2>/dev/null)
@@ -83,7 +83,9 @@ namespace)
     # Whatever of it the check left; every process here is this test's.
     members "$ns" | xargs -r kill -KILL
     for _ in $(seq 600); do [ -z "$(members "$ns")" ] && break; sleep 0.1; done
-    given="no stranger its namespace's number $ns"
+    # Where another program's namespace took it first, the cleanup is
+    # seen only to leave the strangers alone.
+    given="no stranger the number $ns (another namespace took it first), nor anything else of theirs"
     for _ in $(seq 50); do
         unshare --pid --fork sleep infinity &
         strangers+=($!)
@@ -94,7 +96,7 @@ namespace)
             [ -n "$kid" ] && got=$(namespace_of "$kid") && [ -n "$got" ] && break
             sleep 0.01
         done
-        [ "$got" != "$ns" ] || { given="its namespace's number $ns"; break; }
+        [ "$got" != "$ns" ] || { given="a stranger its namespace's number $ns"; break; }
     done
     ;;
 esac
@@ -104,11 +106,11 @@ row_ended 120 || { echo "the check did not end within 120 s"; exit 2; }
 grep -q '^FAIL' "$META/check/out" || { echo "the wrong row did not fail the check: $(cat "$META/check/out")"; exit 2; }
 for s in "${strangers[@]}"; do
     if [ ! -e "/proc/$s" ] || grep -q '^State:[[:space:]]*Z' "/proc/$s/status"; then
-        echo "a stranger given $given was killed by the check's cleanup"
+        echo "given $given, the check's cleanup killed it"
         exit 1
     fi
 done
-echo "a stranger given $given lives on"
+echo "given $given, which lives on"
 SCRIPT
 
 for case in pid namespace; do
