@@ -85,7 +85,7 @@ namespace)
     for _ in $(seq 600); do [ -z "$(members "$ns")" ] && break; sleep 0.1; done
     # Where another program's namespace took it first, the cleanup is
     # seen only to leave the strangers alone.
-    given="no stranger the number $ns (another namespace took it first), nor anything else of theirs"
+    given="no stranger the number $ns (another namespace took it first)"
     for _ in $(seq 50); do
         unshare --pid --fork sleep infinity &
         strangers+=($!)
@@ -106,11 +106,11 @@ row_ended 120 || { echo "the check did not end within 120 s"; exit 2; }
 grep -q '^FAIL' "$META/check/out" || { echo "the wrong row did not fail the check: $(cat "$META/check/out")"; exit 2; }
 for s in "${strangers[@]}"; do
     if [ ! -e "/proc/$s" ] || grep -q '^State:[[:space:]]*Z' "/proc/$s/status"; then
-        echo "given $given, the check's cleanup killed it"
+        echo "given $given: the check's cleanup killed a stranger"
         exit 1
     fi
 done
-echo "given $given, which lives on"
+echo "given $given: the strangers live on"
 SCRIPT
 
 for case in pid namespace; do
