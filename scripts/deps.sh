@@ -20,7 +20,7 @@ if command -v apt-get >/dev/null && command -v dpkg-query >/dev/null; then
         qt6-translations-l10n locales fonts-cantarell
         xvfb qt6-gtk-platformtheme fonts-noto-core
         desktop-file-utils appstream
-        at-spi2-core dbus python3-pyatspi
+        at-spi2-core dbus python3 python3-pyatspi
         sox
         "$@"
     )
@@ -68,15 +68,16 @@ fi
 # sources (a test makes a German locale), GNOME's Cantarell and Plasma's
 # Noto Sans fonts, Xvfb and Qt's GTK theme (tests run the window at those
 # fonts as GTK gives them), GoogleTest, the desktop-file and AppStream
-# validators, and sox.
+# validators, sox, and Python (the scripts' checks signal processes
+# through it).
 fedora=(cmake make gcc-c++ pkgconf-pkg-config qt6-qtbase-devel qt6-qtwayland libglvnd-devel gtest-devel
     qt6-qttranslations glibc-locale-source abattis-cantarell-fonts google-noto-sans-fonts
-    xorg-x11-server-Xvfb qt6-qtbase-gui desktop-file-utils appstream sox)
+    xorg-x11-server-Xvfb qt6-qtbase-gui desktop-file-utils appstream sox python3)
 arch=(cmake make gcc pkgconf qt6-base gtest qt6-wayland qt6-translations cantarell-fonts noto-fonts
-    xorg-server-xvfb gtk3 desktop-file-utils appstream sox)
+    xorg-server-xvfb gtk3 desktop-file-utils appstream sox python)
 opensuse=(cmake make gcc-c++ pkg-config qt6-base-devel qt6-wayland Mesa-libGL-devel googletest-devel
     qt6-translations glibc-i18ndata cantarell-fonts google-noto-sans-fonts xorg-x11-server-Xvfb
-    qt6-platformtheme-gtk3 desktop-file-utils AppStream sox)
+    qt6-platformtheme-gtk3 desktop-file-utils AppStream sox python3)
 
 install_missing() {
     local query=$1 install=$2
@@ -105,11 +106,11 @@ Install these yourself, then run the command again:
   Qt 6 Widgets development files with OpenGL headers, Qt's Wayland plugin, Qt's
   translations, the C library's locale sources, the Cantarell and Noto Sans
   fonts, Xvfb, Qt's GTK platform theme, GoogleTest, desktop-file-utils,
-  AppStream (appstreamcli) and sox.
+  AppStream (appstreamcli), sox and Python 3.
 Their names:
   Debian, Ubuntu: cmake make g++ pkg-config qt6-base-dev libgl-dev qt6-wayland qt6-translations-l10n locales
                   fonts-cantarell fonts-noto-core xvfb qt6-gtk-platformtheme libgtest-dev desktop-file-utils
-                  appstream sox
+                  appstream sox python3
   Fedora:         ${fedora[*]}
   Arch:           ${arch[*]}
   openSUSE:       ${opensuse[*]}

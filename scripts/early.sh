@@ -12,32 +12,40 @@
 # CMD is a script that ends what it starts with itself (in a namespace of
 # its own). Whatever is still running when the caller ends (Ctrl+C or a
 # kill too) is stopped.
+# Each CMD runs under hold.py, which alone reaps it and signals it: a
+# shell reaps a job that ends at once, and its number may then be another
+# program's. The caller tells hold.py to stop through a FIFO it keeps
+# open, whose end (the caller gone) stops it too.
 early_dir=$(mktemp -d)
-declare -A early_pids=() early_started=()
+early_hold=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/hold.py
+declare -A early_pids=() early_started=() early_controls=()
 early_stop() {
-    local pid
-    for pid in "${early_pids[@]}"; do
-        kill -TERM "$pid" 2>/dev/null || true
+    local name fd
+    for name in "${!early_controls[@]}"; do
+        # One that holds SIGTERM off (an unshare waiting for its namespace)
+        # is killed after 10 s, and its namespace with it.
+        echo stop >&"${early_controls[$name]}"
     done
-    # One that holds SIGTERM off (an unshare waiting for its namespace) is
-    # killed after 10 s, and its namespace with it.
-    for pid in "${early_pids[@]}"; do
-        for _ in $(seq 100); do
-            kill -0 "$pid" 2>/dev/null || break
-            sleep 0.1
-        done
-        kill -KILL "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
+    for name in "${!early_pids[@]}"; do
+        wait "${early_pids[$name]}" 2>/dev/null || true
     done
+    for fd in "${early_controls[@]}"; do exec {fd}>&-; done
     rm -rf "$early_dir"
 }
 trap early_stop EXIT
 early_start() {
-    local name=$1
+    local name=$1 control fd
     shift
     echo "==== begun early: $*"
     early_started[$name]=$(date +%s)
-    nice -n 10 "$@" </dev/null >"$early_dir/$name.log" 2>&1 &
+    mkfifo "$early_dir/$name.control"
+    exec {control}<>"$early_dir/$name.control"
+    early_controls[$name]=$control
+    (
+        # Its FIFO and the others' are held by the caller alone.
+        for fd in "${early_controls[@]}"; do exec {fd}>&-; done
+        exec setpriv --pdeathsig TERM python3 "$early_hold" --grace 10 "$early_dir/$name.control" -- nice -n 10 "$@"
+    ) </dev/null >"$early_dir/$name.log" 2>&1 &
     early_pids[$name]=$!
 }
 early_wait() {

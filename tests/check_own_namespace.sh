@@ -9,18 +9,9 @@ set -u
 export LC_ALL=C.UTF-8
 own=$(realpath -- "$1")
 work=$(mktemp -d)
-started=() namespaces=()
-# Whatever a failed check left: the scripts, and every process of their
-# namespaces.
-cleanup() {
-    local ns
-    for ns in "${namespaces[@]}"; do
-        members "$ns" | xargs -r kill -KILL 2>/dev/null
-    done
-    [ ${#started[@]} -eq 0 ] || kill -KILL "${started[@]}" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/pid_namespaces.sh"
+# Whatever a failed check left: the row it was on.
+trap 'row_end; rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
@@ -33,25 +24,15 @@ case $1 in
     stdin) read -r line; echo "read: $line" ;;
     sleep)
         trap 'echo ran >"$2/exit-trap"' EXIT
+        stat -L -c %i /proc/self/ns/pid >"$2/ns"
         # Written by the shell itself: the only process it starts after
-        # this is the sleep.
+        # this is the sleep, which ends only when the script is signalled.
         echo ready >"$2/ready"
-        sleep 300
+        sleep infinity
         ;;
 esac
 SCRIPT
 export OWN_NAMESPACE_SH=$own
-
-source "$(dirname "${BASH_SOURCE[0]}")/pid_namespaces.sh"
-descendants() {
-    local kid kids=()
-    { read -r -a kids <"/proc/$1/task/$1/children"; } 2>/dev/null
-    for kid in "${kids[@]}"; do
-        echo "$kid"
-        descendants "$kid"
-    done
-}
-own_ns=$(namespace_of $$)
 
 # Status and input, each within a deadline.
 status=0
@@ -66,54 +47,41 @@ while read -r signal to exit_trap; do
     dir=$work/$signal
     mkdir "$dir"
     # Its own session and process group, SIGINT as a terminal leaves it.
-    setsid env --default-signal=INT bash "$work/ns.sh" sleep "$dir" </dev/null >"$dir/out" 2>&1 &
-    pid=$!
-    started+=("$pid")
-    deadline=$((SECONDS + 10))
-    # Ready: the script has written its file and its sleep runs, the
+    row_start "$dir" env --default-signal=INT bash "$work/ns.sh" sleep "$dir"
+    # Ready: the script has written its files and its sleep runs, the
     # namespace's second process.
-    ns=''
-    until [ -s "$dir/ready" ] && [ -n "$ns" ] && [ "$(members "$ns" | wc -l)" -ge 2 ] ||
+    deadline=$((SECONDS + 10))
+    until [ -s "$dir/ready" ] && [ "$(members "$(<"$dir/ns")" | wc -l)" -ge 2 ] ||
         [ $SECONDS -ge $deadline ]; do
         sleep 0.1
-        for kid in $(descendants "$pid"); do
-            kid_ns=$(namespace_of "$kid")
-            [ -z "$kid_ns" ] || [ "$kid_ns" = "$own_ns" ] || { ns=$kid_ns; break; }
-        done
     done
-    if [ -z "$ns" ] || [ "$(members "$ns" | wc -l)" -lt 2 ]; then
+    if ! [ -s "$dir/ready" ] || ! row_hold "$(<"$dir/ns")" "$work" || [ "$(row_members | wc -l)" -lt 2 ]; then
         fail "SIG$signal: the script never got to its sleep: $(cat "$dir/out")"
+        row_end
         continue
     fi
-    namespaces+=("$ns")
-    before=("$pid" $(descendants "$pid"))
-    target=$pid
-    [ "$to" = group ] && target=-$pid
-    kill -"$signal" -- "$target"
-    # Ended: no process of its namespace left, nor any it had started.
+    if [ "$to" = group ]; then row_tell "-$signal"; else row_tell "$signal"; fi
+    # Ended: no process of its namespace left, nor any it had started
+    # (hold.py ends once they all have, and names what is left 10 s on).
     deadline=$((SECONDS + 10))
-    left() {
-        local p
-        members "$ns"
-        for p in "${before[@]}"; do [ -z "$(namespace_of "$p")" ] || echo "$p"; done
-    }
-    until [ -z "$(left)" ] || [ $SECONDS -ge $deadline ]; do sleep 0.1; done
-    remaining=$(left | sort -un | tr '\n' ' ')
+    until [ -z "$(row_members)" ] || [ $SECONDS -ge $deadline ]; do sleep 0.1; done
+    remaining=$(row_members | sort -un | tr '\n' ' ')
     if [ -n "$remaining" ]; then
-        fail "SIG$signal to its $to left, after 10 s, processes $remaining(of $(echo "${before[@]}"))"
+        fail "SIG$signal to its $to left, after 10 s, processes $remaining"
+        row_end
         continue
     fi
-    # Ended: the cleanup leaves its number alone, which a namespace of
-    # another test's may take next.
-    unset 'namespaces[-1]'
-    status=0
-    wait "$pid" || status=$?
-    unset 'started[-1]'
+    if ! row_ended 20 || [ "$row_status" -eq 125 ]; then
+        fail "SIG$signal to its $to left processes outside its namespace: $(cat "$dir/out")"
+        row_end
+        continue
+    fi
+    row_end
     if [ "$exit_trap" = yes ] && [ ! -s "$dir/exit-trap" ]; then
-        fail "SIG$signal to its $to ended it (status $status) without its EXIT trap"
+        fail "SIG$signal to its $to ended it (status $row_status) without its EXIT trap"
         continue
     fi
-    echo "SIG$signal to its $to: ended with its namespace (status $status)"
+    echo "SIG$signal to its $to: ended with its namespace (status $row_status)"
 done <<'ROWS'
 INT group yes
 TERM pid yes

@@ -7,8 +7,9 @@
 # Two runs into the folder OUT: the speech file SOURCE, whose last line
 # must be LINE, then OTHER, whose last must be OTHER_LINE; between them the
 # user types into the log. Each run must be announced once, politely, on
-# the log, with its last line; the typing, never. Exit 0 when so, 1 when
-# not, 2 when what it waits for never comes.
+# the log, with its last line; the typing, never; nothing more within a
+# few seconds of the last. Exit 0 when so, 1 when not, 2 when what it waits
+# for never comes.
 import os
 import subprocess
 import sys
@@ -21,6 +22,9 @@ from gi.repository import GLib  # noqa: E402
 import pyatspi  # noqa: E402
 
 Wait = 20.0  # s
+# After the last run's announcement it listens on this long for one more:
+# a run announced twice says it again at once.
+Settle = 3.0  # s
 Typed = "typed"
 Button = "Select the monster.sou file"
 FolderTitle = "Choose a folder to save the speech files into"
@@ -51,6 +55,14 @@ def pump_until(what, done):
     while not done():
         if time.monotonic() > end:
             fail(2, f"{what} within {Wait:g} s")
+        if not context.iteration(False):
+            time.sleep(0.01)
+
+
+def listen(seconds):
+    context = GLib.MainContext.default()
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
         if not context.iteration(False):
             time.sleep(0.01)
 
@@ -115,9 +127,11 @@ try:
     typing = [e[1] for e in events[typed_from:second] if e[0] == "announcement"]
     if typing:
         fail(1, f"{len(typing)} announcement(s) while the user only typed: {typing}")
-    if len(announcements()) != 2:
-        fail(1, f"{len(announcements())} announcements for 2 runs")
     print("nothing announced while the user typed")
+    listen(Settle)
+    if len(announcements()) != 2:
+        fail(1, f"{len(announcements())} announcements for 2 runs, {Settle:g} s after the last")
+    print(f"nothing more announced within {Settle:g} s")
 finally:
     app.kill()
     app.wait()
