@@ -46,8 +46,10 @@ std::string Faults::CreateRefused(const fs::path& Name, const std::string& Reaso
     return "Cannot create file \"" + Name.string() + "\". " + Reason;
 }
 
-void Faults::ExpectCreateRefused(const fs::path& Name, const std::string& Reason, const char* IfNot)
+void Faults::ExpectCreateRefused(const fs::path& Name, const std::string& Reason, const char* IfNot,
+                                 const std::source_location Where)
 {
+    const ::testing::ScopedTrace Caller(Where.file_name(), static_cast<int>(Where.line()), "the create");
     try {
         TFileStream Made(ToString(Name), TFileMode::fmCreate);
         ADD_FAILURE() << IfNot;

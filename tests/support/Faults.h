@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -27,11 +28,13 @@ protected:
     void ExpectRecovered(const std::filesystem::path& Source);
 
     // The run of Source into Out ends with an error E that says Message;
-    // IfNot is what it did if it went through.
+    // IfNot is what it did if it went through. A failure names the caller.
     template <class E>
     void ExpectRunEndsWith(const std::filesystem::path& Source, const std::string& Message,
-                           const char* IfNot = "no error")
+                           const char* IfNot = "no error",
+                           const std::source_location Where = std::source_location::current())
     {
+        const ::testing::ScopedTrace Caller(Where.file_name(), static_cast<int>(Where.line()), "the run");
         try {
             Extractor.Run(ToString(Source), ToString(Out));
             ADD_FAILURE() << IfNot;
@@ -44,7 +47,8 @@ protected:
     static std::string CreateRefused(const std::filesystem::path& Name, const std::string& Reason);
 
     // Creating Name alone is refused for Reason; IfNot is what it did if not.
-    static void ExpectCreateRefused(const std::filesystem::path& Name, const std::string& Reason, const char* IfNot);
+    static void ExpectCreateRefused(const std::filesystem::path& Name, const std::string& Reason, const char* IfNot,
+                                    std::source_location Where = std::source_location::current());
 
     TTempDir Dir;
     std::filesystem::path Out = Dir / "out";
