@@ -74,14 +74,8 @@ echo "== a fresh $suite made in $((SECONDS - start)) s"
 
 # The tree as package.sh copies it, with the sample and the amd64 command line.
 src=$chroot_dir/root/speech-extractor-$version
-mkdir -p "$src"
-if git rev-parse --git-dir >/dev/null 2>&1; then
-    git ls-files -z --cached --others --exclude-standard | while IFS= read -r -d '' f; do
-        [ ! -e "$f" ] && [ ! -L "$f" ] || printf '%s\0' "$f"
-    done | tar --null -T - -cf - | tar -xf - -C "$src"
-else
-    tar --exclude=./build --exclude=./dist --exclude=./.git -cf - . | tar -xf - -C "$src"
-fi
+source scripts/source-tree.sh
+copy_source_tree "$src"
 build/tests/make_sample_sou "$chroot_dir/root/monster.sou"
 dpkg-deb -x "$native_cli" "$chroot_dir/root/amd64"
 

@@ -33,15 +33,7 @@ cmake --build build -j"$(nproc)" --target speech-extractor make_sample_sou >/dev
 program=$PWD/build/ui/qt/speech-extractor
 
 source scripts/xvfb.sh
-work=$(mktemp -d)
-# What the session's services mounted there (the document portal's FUSE
-# folder) is seen in this namespace alone, and taken off first.
-cleanup() {
-    awk -v work="$work/" 'index($5 "/", work) == 1 { print $5 }' /proc/self/mountinfo | sort -r |
-        while read -r m; do umount -l "$m" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+session_work
 start_xvfb 1280x1024x24
 openbox >/dev/null 2>&1 &
 

@@ -120,21 +120,11 @@ rm -rf dist
 mkdir -p dist
 
 if [ $make_deb = yes ]; then
-    # The source package is made from a copy of the tree's own files: with
-    # history, those git keeps or would (as they are now); without, all but what
-    # builds leave. Their modes are made the same whatever the umask the
-    # tree was unpacked with: dpkg-source keeps them.
+    # The source package is made from a copy of the tree's own files.
     rm -rf build/deb
     src=build/deb/speech-extractor-$version
-    mkdir -p "$src"
-    if git rev-parse --git-dir >/dev/null 2>&1; then
-        git ls-files -z --cached --others --exclude-standard | while IFS= read -r -d '' f; do
-            [ ! -e "$f" ] && [ ! -L "$f" ] || printf '%s\0' "$f"
-        done | tar --null -T - -cf - | tar -xf - -C "$src"
-    else
-        tar --exclude=./build --exclude=./dist --exclude=./.git -cf - . | tar -xf - -C "$src"
-    fi
-    chmod -R u+rwX,go=rX "$src"
+    source scripts/source-tree.sh
+    copy_source_tree "$src"
     # noddebs: no debug symbols' packages beside the two.
     (cd "$src" && DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:+$DEB_BUILD_OPTIONS }noddebs" \
         dpkg-buildpackage -us -uc -tc -j"$(nproc)" >../log 2>&1) || {

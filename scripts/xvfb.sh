@@ -7,8 +7,23 @@
 #   x_await NAME [S]    waits up to S seconds (default 30) for a visible
 #                       window whose name matches NAME; prints its id.
 #   x_main_window       the pattern for the program's window: its caption.
+#   session_work        $work, a folder of the script's own, removed when
+#                       the script ends (its EXIT trap), with what the
+#                       session's services mounted in it (the document
+#                       portal's FUSE folder), which its namespace alone
+#                       sees, taken off first.
 
 x_main_window='^Brinmoor Vadaze Speech Extractor$'
+
+session_work() {
+    work=$(mktemp -d)
+    trap session_work_cleanup EXIT
+}
+session_work_cleanup() {
+    awk -v work="$work/" 'index($5 "/", work) == 1 { print $5 }' /proc/self/mountinfo | sort -r |
+        while read -r m; do umount -l "$m" 2>/dev/null || true; done
+    rm -rf "$work"
+}
 
 start_xvfb() {
     local number log

@@ -13,13 +13,9 @@ export LC_ALL=C.UTF-8
 export EARLY_SH OWN_NAMESPACE_SH CI_SH
 EARLY_SH=$(realpath -- "$1")
 OWN_NAMESPACE_SH=$(realpath -- "$2")
-work=$(mktemp -d)
-CI_SH=$work/ci.sh
 source "$(dirname "${BASH_SOURCE[0]}")/pid_namespaces.sh"
-# Whatever a failed check left: the row it was on.
-trap 'row_end; rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+rows_begin
+CI_SH=$work/ci.sh
 
 # The job: a script in a namespace of its own, as the real ones are, which
 # says which namespace and sleeps until it is signalled; "stubborn"
@@ -107,15 +103,7 @@ grep -q '^the cause$' <<<"$out" && grep -q '^bad: 3$' <<<"$out" ||
 
 dir=$work/reuse
 mkdir "$dir"
-row_start "$dir" "${own_pid_namespace[@]}" bash "$work/reuse.sh" "$dir"
-if ! row_ended 120; then
-    fail "a job that had ended, its number handed on: the caller did not end within 120 s: $(cat "$dir/out")"
-elif [ "$row_status" -ne 0 ]; then
-    fail "a job that had ended, its number handed on: $(cat "$dir/out")"
-else
-    echo "a job that had ended: $(cat "$dir/out")"
-fi
-row_end
+row_run "a job that had ended, its number handed on" 120 "$dir" "${own_pid_namespace[@]}" bash "$work/reuse.sh" "$dir"
 
 while read -r how job; do
     dir=$work/$how-$job
@@ -151,5 +139,5 @@ term plain
 term stubborn
 ROWS
 
-[ $failures -eq 0 ] || exit 1
+rows_end
 echo "early.sh: a job's status and output, and its end with its caller: ok"

@@ -12,11 +12,8 @@ export LC_ALL=C.UTF-8
 export CHECK REAL_OWN META
 CHECK=$(realpath -- "$1")
 REAL_OWN=$(realpath -- "$2")
-work=$(mktemp -d)
 source "$(dirname "${BASH_SOURCE[0]}")/pid_namespaces.sh"
-trap 'row_end; rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+rows_begin
 
 # The stand-in: its first long row ("sleep") goes wrong as the case says;
 # the rows after it wait until told, then are the real thing.
@@ -117,16 +114,9 @@ for case in pid namespace; do
     dir=$work/$case
     mkdir "$dir"
     cp "$work/own-namespace.sh" "$dir/"
-    row_start "$dir" env CASE="$case" META="$dir" ROWS_SH="$(dirname "$(realpath -- "${BASH_SOURCE[0]}")")/pid_namespaces.sh" \
+    row_run "$case" 300 "$dir" env CASE="$case" META="$dir" \
+        ROWS_SH="$(dirname "$(realpath -- "${BASH_SOURCE[0]}")")/pid_namespaces.sh" \
         "${own_pid_namespace[@]}" bash "$work/case.sh"
-    if ! row_ended 300; then
-        fail "$case: the case did not end within 300 s: $(cat "$dir/out")"
-    elif [ "$row_status" -ne 0 ]; then
-        fail "$case: $(cat "$dir/out")"
-    else
-        echo "$case: $(cat "$dir/out")"
-    fi
-    row_end
 done
-[ $failures -eq 0 ] || exit 1
+rows_end
 echo "the namespace check kills only its own: ok"

@@ -8,12 +8,8 @@
 set -u
 export LC_ALL=C.UTF-8
 own=$(realpath -- "$1")
-work=$(mktemp -d)
 source "$(dirname "${BASH_SOURCE[0]}")/pid_namespaces.sh"
-# Whatever a failed check left: the row it was on.
-trap 'row_end; rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+rows_begin
 
 cat >"$work/ns.sh" <<'SCRIPT'
 #!/usr/bin/env bash
@@ -88,5 +84,5 @@ TERM pid yes
 KILL pid no
 ROWS
 
-[ $failures -eq 0 ] || exit 1
+rows_end
 echo "own-namespace.sh: status, input, SIGINT, SIGTERM and SIGKILL: ok"

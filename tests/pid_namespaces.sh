@@ -21,6 +21,14 @@
 #                         left to end; its status in row_status
 #   row_end               kills what is left of the row (the namespace's
 #                         processes, the job and what it left) and forgets it
+#   row_run WHAT SECONDS DIR CMD...
+#                         row_start, then row_ended, then row_end: WHAT
+#                         and the job's output said as passed, or as failed
+#                         where the job failed or outlasted SECONDS
+#   rows_begin            a folder of the check's own in $work, removed with
+#                         what is left of its row however the check ends;
+#                         fail WHY says a failure and counts it in $failures,
+#                         rows_end ends the check with their verdict
 #   "${own_pid_namespace[@]}" CMD...
 #                         runs CMD as the first process of a PID namespace
 #                         of its own, with its own /proc, as its root (who
@@ -85,3 +93,26 @@ row_end() {
     row_dir='' row_pid='' row_control='' row_ns='' row_ns_fd=''
     return 0
 }
+
+row_run() {
+    local what=$1 seconds=$2 dir=$3
+    shift 3
+    row_start "$dir" "$@"
+    if ! row_ended "$seconds"; then
+        fail "$what: it did not end within $seconds s: $(cat "$dir/out")"
+    elif [ "$row_status" -ne 0 ]; then
+        fail "$what: $(cat "$dir/out")"
+    else
+        echo "$what: $(cat "$dir/out")"
+    fi
+    row_end
+}
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+rows_begin() {
+    work=$(mktemp -d)
+    # Whatever a failed check left: the row it was on.
+    trap 'row_end; rm -rf "$work"' EXIT
+}
+rows_end() { [ "$failures" -eq 0 ] || exit 1; }

@@ -9,15 +9,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../scripts/own-namespace.sh" "$@"
 program=$1 make_sample=$2
 source "$here/../../scripts/xvfb.sh"
-work=$(mktemp -d)
-# What the session's services mounted in the home (the document portal's
-# FUSE folder) is seen in this namespace alone, and taken off first.
-cleanup() {
-    awk -v work="$work/" 'index($5 "/", work) == 1 { print $5 }' /proc/self/mountinfo | sort -r |
-        while read -r m; do umount -l "$m" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+session_work
 start_xvfb 1600x1200x24
 "$make_sample" "$work/monster.sou"
 # A file that is no speech file.

@@ -3,8 +3,7 @@
 #include <commctrl.h>
 #include <oleacc.h>
 
-#include <atomic>
-
+#include "uComObject.h"
 #include "uSystemLibrary.h"
 #include "uWinHandles.h"
 
@@ -57,36 +56,20 @@ HRESULT Answer(const String* Text, BSTR* Out)
 }
 
 // The system's object for the control, but for its name and description.
-class TProxy : public IAccessible {
+class TProxy : public TComObject<IAccessible> {
 public:
     TProxy(IAccessible* Inner, const TTexts& Texts) : FInner(Inner), FName(Texts.Name), FDescription(Texts.Description)
     {
         FInner->AddRef();
     }
-    virtual ~TProxy() { FInner->Release(); }
+    ~TProxy() override { FInner->Release(); }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID Iid, void** Object) override
     {
-        if (!Object)
-            return E_POINTER;
-        if (IsEqualIID(Iid, IID_IUnknown) || IsEqualIID(Iid, IID_IDispatch) || IsEqualIID(Iid, __uuidof(IAccessible))) {
-            *Object = static_cast<IAccessible*>(this);
-            AddRef();
-            return S_OK;
-        }
         // Nothing else, though the system's object has more: an interface
         // of the inner object, asked for IAccessible, would hand back the
         // inner object without the texts.
-        *Object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++FReferences; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const ULONG Left = --FReferences;
-        if (Left == 0)
-            delete this;
-        return Left;
+        return Offer(Iid, Object, {IID_IUnknown, IID_IDispatch, __uuidof(IAccessible)});
     }
 
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* Count) override { return FInner->GetTypeInfoCount(Count); }
@@ -176,7 +159,6 @@ public:
 private:
     static bool IsSelf(const VARIANT& Child) { return Child.vt == VT_I4 && Child.lVal == CHILDID_SELF; }
 
-    std::atomic<ULONG> FReferences{1};
     IAccessible* FInner;
     const String* FName;
     const String* FDescription;

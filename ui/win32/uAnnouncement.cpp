@@ -2,9 +2,9 @@
 
 #include <uiautomationcore.h>
 
-#include <atomic>
 #include <new>
 
+#include "uComObject.h"
 #include "uOsVersion.h"
 #include "uSystemLibrary.h"
 #include "uWinHandles.h"
@@ -45,30 +45,13 @@ const TUiaCore& UiaCore()
 
 // The label as UI Automation's element: the window's own element, which
 // UI Automation makes of the label's window, with nothing added.
-class TLabelProvider : public IRawElementProviderSimple {
+class TLabelProvider : public TComObject<IRawElementProviderSimple> {
 public:
     explicit TLabelProvider(HWND Label) : FLabel(Label) {}
-    virtual ~TLabelProvider() = default;
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID Iid, void** Object) override
     {
-        if (!Object)
-            return E_POINTER;
-        if (IsEqualIID(Iid, IID_IUnknown) || IsEqualIID(Iid, __uuidof(IRawElementProviderSimple))) {
-            *Object = static_cast<IRawElementProviderSimple*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *Object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++FReferences; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const ULONG Left = --FReferences;
-        if (Left == 0)
-            delete this;
-        return Left;
+        return Offer(Iid, Object, {IID_IUnknown, __uuidof(IRawElementProviderSimple)});
     }
 
     HRESULT STDMETHODCALLTYPE get_ProviderOptions(ProviderOptions* Options) override
@@ -103,7 +86,6 @@ public:
     }
 
 private:
-    std::atomic<ULONG> FReferences{1};
     HWND FLabel;
 };
 
