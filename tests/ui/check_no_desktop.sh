@@ -2,7 +2,7 @@
 # The window started where there is no desktop: with no display named at
 # all, and with one named where no server listens. Each must end with
 # status 1 and one line on standard error that points to speech-extract,
-# and nothing of Qt's own abort.
+# and nothing of Qt's own abort; a platform the user named says Qt's words too.
 #   check_no_desktop.sh PATH-TO-speech-extractor
 set -u
 program=$1
@@ -41,4 +41,17 @@ row() {
 row "no display named"
 row "DISPLAY=:$free, where no server listens" DISPLAY=":$free"
 row "WAYLAND_DISPLAY naming no compositor" WAYLAND_DISPLAY=wayland-none
+# A platform the user names that Qt can't start: Qt's own words say why,
+# then the line; none of Qt's abort.
+env -i PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR="$home" LANG=C.UTF-8 QT_QPA_PLATFORM=no-such-platform \
+    "$program" >/dev/null 2>"$home/err"
+status=$?
+if [ $status -eq 1 ] && grep -q 'no-such-platform' "$home/err" &&
+    tail -1 "$home/err" | grep -qF "'speech-extract FILE DIR'"; then
+    echo "a platform named that Qt can't start: status 1, Qt's words, then the line: ok"
+else
+    echo "a platform named that Qt can't start: status $status; it said:"
+    cat "$home/err"
+    failed=1
+fi
 exit $failed

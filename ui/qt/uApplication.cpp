@@ -27,20 +27,32 @@ std::vector<THeldMessage> Held;
 bool Holding = false;
 QtMessageHandler Before = nullptr;
 
+void WriteError(const std::string& Text)
+{
+    for (size_t Done = 0; Done < Text.size();) {
+        const ssize_t Wrote = ::write(STDERR_FILENO, Text.data() + Done, Text.size() - Done);
+        if (Wrote < 0 && errno == EINTR)
+            continue;
+        if (Wrote <= 0)
+            break;
+        Done += static_cast<size_t>(Wrote);
+    }
+}
+
 void HoldMessage(QtMsgType Type, const QMessageLogContext& Context, const QString& Text)
 {
     if (Type == QtFatalMsg) {
-        // Qt gives up on its platform (no display, or one it can't reach)
-        // and would abort; what it held back is its own account of that.
-        const std::string Line = StringToUtf8(ShellTexts::NoDesktop);
-        for (size_t Done = 0; Done < Line.size();) {
-            const ssize_t Wrote = ::write(STDERR_FILENO, Line.data() + Done, Line.size() - Done);
-            if (Wrote < 0 && errno == EINTR)
-                continue;
-            if (Wrote <= 0)
-                break;
-            Done += static_cast<size_t>(Wrote);
+        // Qt gives up on its platform and would abort. Where none was
+        // asked for, that is no display, or one it can't reach, whatever
+        // Qt's account of it; a platform the user named may have failed
+        // for a reason of its own, which Qt's words tell.
+        if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+            const std::lock_guard<std::mutex> Lock(HeldLock);
+            for (const THeldMessage& Message : Held)
+                WriteError(Message.Text.toStdString() + "\n");
+            WriteError(Text.toStdString() + "\n");
         }
+        WriteError(StringToUtf8(ShellTexts::NoDesktop));
         ::_exit(1);
     }
     const std::lock_guard<std::mutex> Lock(HeldLock);
