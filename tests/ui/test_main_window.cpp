@@ -378,6 +378,11 @@ TEST_F(MainWindow, OneDroppedFileStartsAtTheHeaderLinesAndNothingElseIsTaken)
     QMimeData Text;
     Text.setText("monster.sou");
     EXPECT_FALSE(DragAccepted(&Form, &Text)) << "text";
+    QMimeData Remote;
+    QUrl OtherHost = QUrl::fromLocalFile(Q(Source));
+    OtherHost.setHost("otherhost");
+    Remote.setUrls({OtherHost});
+    EXPECT_FALSE(DragAccepted(&Form, &Remote)) << "another host's file of the same path";
     EXPECT_EQ(Lines(), InitialLines);
 
     const auto One = Urls({Source});

@@ -207,7 +207,8 @@ String TfrmMain::DroppableFile(const QMimeData* Data) const
     if (Busy() || !Data || !Data->hasUrls() || Data->urls().size() != 1)
         return {};
     const QUrl Url = Data->urls().constFirst();
-    if (!Url.isLocalFile())
+    // A file of another host is none of this machine's, whatever its path.
+    if (!Url.isLocalFile() || !(Url.host().isEmpty() || Url.host() == QLatin1String("localhost")))
         return {};
     const String Name = LocalName(Url);
     // A name that isn't UTF-8 is taken unasked: the run opens it first and
