@@ -86,6 +86,12 @@ String ShownText(const String& Text)
         const char16_t C = Text[I];
         // A pair's low half stands for no byte, whatever its value.
         const bool Paired = I > 0 && Text[I - 1] >= 0xD800 && Text[I - 1] <= 0xDBFF;
+        // A backslash of the name's own is doubled, so that it never reads
+        // as the start of an escape.
+        if (C == u'\\') {
+            Result += u"\\\\";
+            continue;
+        }
         if (Paired || !IsEscapedByte(C)) {
             Result.push_back(C);
             continue;

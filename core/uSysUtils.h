@@ -29,7 +29,7 @@ String Utf8ToString(std::string_view Text);
 // a name for the system: StringToBytes(Utf8ToString(B)) == B for any B.
 std::string StringToBytes(std::u16string_view Text);
 // Text as a person is shown it (a log line, an error): on Linux each byte
-// carried as a lone surrogate U+DC80 to U+DCFF shown as "\xE9", as ls -b
-// and Python show it, so that two names that differ only there are told
-// apart. Windows names are UTF-16 and are shown as they are.
+// carried as a lone surrogate U+DC80 to U+DCFF shown as "\xE9", and a
+// backslash as "\\", as ls -b and Python show them, so that two names that
+// differ only there are told apart. Windows names are UTF-16 and are shown as they are.
 String ShownText(const String& Text);

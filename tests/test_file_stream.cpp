@@ -97,6 +97,9 @@ TEST(FileStream, ANameKeepsEveryByteAndShowsThoseThatArentUtf8Apart)
         {"voix-\xE9t\xE9", "voix-\\xE9t\\xE9"},
         {"voix-\xE8t\xE8", "voix-\\xE8t\\xE8"},
         {"voix-\xC3\xA9t\xC3\xA9", "voix-\xC3\xA9t\xC3\xA9"},
+        // A backslash typed into the name, which would otherwise read as
+        // the byte E9's escape.
+        {"voix-\\xE9t", "voix-\\\\xE9t"},
         // U+FFFD itself, and the UTF-8 form of the surrogate that carries 0xE9.
         {"\xEF\xBF\xBD", "\xEF\xBF\xBD"},
         {"\xED\xB3\xA9", "\\xED\\xB3\\xA9"},
