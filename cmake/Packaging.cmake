@@ -30,11 +30,10 @@ if(WIN32)
     set(CPACK_STRIP_FILES OFF)
 else()
     include(GNUInstallDirs)
-    # The window's manual page and the command line's, compressed as Debian
-    # has them, without a time stamp. Debian's tools install the changelog
-    # and the copyright file.
     # The window's manual page and the command line's, both dated as the
-    # changelog's newest entry, in man-pages(7)'s form (2026-12-16).
+    # changelog's newest entry in man-pages(7)'s form (YYYY-MM-DD), and
+    # compressed as Debian has them, without a time stamp. Debian's tools
+    # install the changelog and the copyright file.
     file(STRINGS ${PROJECT_SOURCE_DIR}/debian/changelog SPEECH_TRAILER REGEX "^ -- " LIMIT_COUNT 1)
     if(NOT SPEECH_TRAILER MATCHES ">  [A-Z][a-z][a-z], ([0-9][0-9]?) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
         message(FATAL_ERROR "debian/changelog: no date in its first entry's trailer line")

@@ -118,11 +118,15 @@ source scripts/xvfb.sh
 start_xvfb 800x600x24
 in_chroot env DISPLAY="$DISPLAY" QT_QPA_PLATFORM=xcb qemu-aarch64-static /root/arm64/usr/bin/speech-extractor \
     >"$work/window.log" 2>&1 &
+# Its number is the stage's own: the stage has a PID namespace of its own.
 window=$!
-until xdotool search --class speech-extractor >/dev/null 2>&1; do
+shown=no
+for _ in $(seq 600); do
+    xdotool search --class speech-extractor >/dev/null 2>&1 && { shown=yes; break; }
     kill -0 "$window" 2>/dev/null || { cat "$work/window.log"; echo "the arm64 program ended without a window"; exit 1; }
     sleep 0.2
 done
+[ $shown = yes ] || { cat "$work/window.log"; echo "the arm64 program showed no window within 120 s"; exit 1; }
 kill "$window"
 echo "the arm64 window opens under qemu: ok"
 echo "== the arm64 stage took $((SECONDS - start)) s"

@@ -114,7 +114,6 @@ session() {
     await_spoken "$line" 1
     run_by_keys "$work/other.sou"
     await_spoken "$other_line" 1
-    said_line=$(spoken "$line") said_other=$(spoken "$other_line")
     # Into the log, and keys typed there. Tab to the button again: once
     # Orca has said so, it has said all that the typing made it say. What
     # it reads of the log's lines as the focus comes (the line at the
@@ -123,10 +122,13 @@ session() {
     before=$(wc -l <"$orca_log")
     xdotool type --delay 50 typed
     key_then Tab 'Select the monster.sou file'
+    # Counted over the whole log once all is said: a run's line said again
+    # later is a second time too.
+    said_line=$(spoken "$line") said_other=$(spoken "$other_line")
     while_typing=$(tail -n +"$((before + 1))" "$orca_log" |
         grep -cF -e "SPEECH OUTPUT: '$line'" -e "SPEECH OUTPUT: '$other_line'" || true)
     [ "$said_line" -eq 1 ] && [ "$said_other" -eq 1 ] && [ "$while_typing" -eq 0 ] || {
-        echo "Orca said '$line' $said_line times and '$other_line' $said_other times after the runs, either of them $while_typing times while keys were typed; what it said:"
+        echo "Orca said '$line' $said_line times and '$other_line' $said_other times in all, either of them $while_typing times while keys were typed; what it said:"
         grep -F 'SPEECH OUTPUT:' "$orca_log"
         return 1
     }
