@@ -7,7 +7,8 @@
 # bytes the amd64 one writes; the arm64 window must open on an X server.
 # All of it in a fresh Debian of this release (debootstrap, minbase) with
 # the arm64 architecture added there, not here: this system's apt is left
-# as it is. The chroot, its mounts and what it starts end with the script.
+# as it is. The chroot, its mounts and what it starts end with the script:
+# they live in the PID and mount namespace own-namespace.sh makes (unshare).
 # Root only; it needs the amd64 packages in dist/ (scripts/package.sh).
 #   scripts/arm64.sh
 #   scripts/arm64.sh --packages   prints the Debian packages it installs here
