@@ -6,6 +6,8 @@
 #include "uExceptions.h"
 #include "uFileStream.h"
 
+#include <sys/stat.h>
+
 namespace fs = std::filesystem;
 
 void Faults::SetUp()
@@ -14,6 +16,18 @@ void Faults::SetUp()
     TSouBuilder Good;
     Good.Add({.Samples = Ramp(10)});
     GoodBytes = Good.Bytes();
+    struct stat Root;
+    ASSERT_EQ(::stat("/", &Root), 0);
+    FRootDevice = Root.st_dev;
+    FRootInode = Root.st_ino;
+}
+
+void Faults::TearDown()
+{
+    struct stat Root;
+    ASSERT_EQ(::stat("/", &Root), 0);
+    EXPECT_TRUE(Root.st_dev == FRootDevice && Root.st_ino == FRootInode)
+        << "the test left this process another root (/) than it had";
 }
 
 std::vector<uint8_t> Faults::WriteTwoEntries(const fs::path& Where)

@@ -9,6 +9,7 @@
 #include <source_location>
 #include <string>
 #include <vector>
+#include <sys/types.h>
 
 #include "TLineExtractor.h"
 #include "TTempDir.h"
@@ -17,6 +18,9 @@
 class Faults : public ::testing::Test {
 protected:
     void SetUp() override;
+    // The process is left with the root it had: the tests run one after
+    // another in one process, as a package's build runs them.
+    void TearDown() override;
 
     // A speech file of two entries, of 10 and 20 samples, at Where; its bytes.
     static std::vector<uint8_t> WriteTwoEntries(const std::filesystem::path& Where);
@@ -54,4 +58,8 @@ protected:
     std::filesystem::path Out = Dir / "out";
     std::vector<uint8_t> GoodBytes;
     TLineExtractor Extractor;
+
+private:
+    dev_t FRootDevice = 0;
+    ino_t FRootInode = 0;
 };
