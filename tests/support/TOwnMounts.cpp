@@ -10,15 +10,18 @@
 TOwnMounts::TOwnMounts()
 {
     FBack = ::open("/proc/self/ns/mnt", O_RDONLY | O_CLOEXEC);
+    FRoot = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     FCwd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    FOwn = FBack >= 0 && FCwd >= 0 && ::unshare(CLONE_NEWNS) == 0;
+    FOwn = FBack >= 0 && FRoot >= 0 && FCwd >= 0 && ::unshare(CLONE_NEWNS) == 0;
 }
 
 TOwnMounts::~TOwnMounts()
 {
-    if (FOwn && ::setns(FBack, CLONE_NEWNS) == 0)
+    // Entering a mount namespace sets the root to the namespace's own: in a
+    // chroot, the root it was entered from. The chroot is taken back.
+    if (FOwn && ::setns(FBack, CLONE_NEWNS) == 0 && ::fchdir(FRoot) == 0 && ::chroot(".") == 0)
         (void)!::fchdir(FCwd);
-    for (const int Fd : {FBack, FCwd})
+    for (const int Fd : {FBack, FRoot, FCwd})
         if (Fd >= 0)
             ::close(Fd);
 }

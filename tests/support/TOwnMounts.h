@@ -7,7 +7,7 @@
 class TOwnMounts {
 public:
     TOwnMounts();
-    // Back in its namespace and folder.
+    // Back in its namespace, under its root, in its folder.
     ~TOwnMounts();
     // An empty tmpfs over Where; false where none can be mounted here. The
     // mount it goes on is made private first (the nearest one that holds
@@ -18,6 +18,6 @@ public:
     TOwnMounts& operator=(const TOwnMounts&) = delete;
 
 private:
-    int FBack = -1, FCwd = -1;
+    int FBack = -1, FRoot = -1, FCwd = -1;
     bool FOwn = false;
 };
