@@ -1,6 +1,7 @@
 #pragma once
 // One run of extract_driver (or of a program that takes the same two
-// arguments, the command line) from start to exit, its lines going to
+// arguments, the command line; Mode, when given, goes before them) from
+// start to exit, its lines going to
 // /dev/null: how long it took and its peak resident memory. Forked (not
 // spawned, which would share and so report this process's memory), so the
 // memory figure is the driver's own. Aborts unless the driver exits 0.
@@ -21,7 +22,7 @@ struct TDriverRun {
 };
 
 inline TDriverRun RunDriver(const std::filesystem::path& Source, const std::filesystem::path& Folder,
-                            const char* Program = EXTRACT_DRIVER_PATH)
+                            const char* Program = EXTRACT_DRIVER_PATH, const char* Mode = nullptr)
 {
     const std::string Driver = Program, Src = Source.string(), Dst = Folder.string();
     ::malloc_trim(0); // hand freed fixtures back, so the child starts small
@@ -30,7 +31,10 @@ inline TDriverRun RunDriver(const std::filesystem::path& Source, const std::file
     if (Pid == 0) {
         const int Null = ::open("/dev/null", O_WRONLY);
         ::dup2(Null, 1);
-        ::execl(Driver.c_str(), Driver.c_str(), Src.c_str(), Dst.c_str(), static_cast<char*>(nullptr));
+        if (Mode)
+            ::execl(Driver.c_str(), Driver.c_str(), Mode, Src.c_str(), Dst.c_str(), static_cast<char*>(nullptr));
+        else
+            ::execl(Driver.c_str(), Driver.c_str(), Src.c_str(), Dst.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
     int Status = 0;

@@ -14,9 +14,11 @@
 //   limit    the speech file mapped, and per file one create, one write of
 //            header and samples, one close.
 // The extraction's ratio to the pattern is ours to answer for (target
-// <= 1.05), in this process and as extract_driver and speech-extract run
-// it, each from start to exit; its ratio to the limit, and the pattern's, is what the reader's
-// one call per byte costs. Driver peak RSS: target <= 16 MB.
+// <= 1.05): in this process, and as extract_driver and speech-extract run
+// it, each from start to exit, against the pattern run as a program from
+// start to exit too (this one, started again with --pattern). Its ratio to
+// the limit, and the pattern's, is what the reader's one call per byte
+// costs. Driver peak RSS: target <= 16 MB.
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +28,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -221,8 +224,14 @@ double Median(std::vector<double> Values)
 
 int main(int argc, char** argv)
 {
+    // The pattern as a program of its own: the programs' figures are taken
+    // from start to exit, so the pattern's is too, its start included.
+    if (argc == 4 && std::strcmp(argv[1], "--pattern") == 0) {
+        Pattern(argv[2], argv[3]);
+        return 0;
+    }
     const int Entries = argc > 1 ? std::atoi(argv[1]) : 3000;
-    constexpr int Runs = 7;
+    constexpr int Runs = 15;
     TTempDir Dir;
     const fs::path Source = Dir / "monster.sou", Out = Dir / "out", Spare = Dir / "spare";
     {
@@ -267,33 +276,40 @@ int main(int argc, char** argv)
     fs::remove_all(Spare);
 
     // Alternating, each into a freshly emptied folder.
-    std::vector<double> Patterns, Limits, Extracts, Drivers, CommandLines;
-    for (int Run = 0; Run < Runs; ++Run) {
-        Empty(Out);
-        Limits.push_back(Limit(Source, Out));
-        Empty(Out);
-        Patterns.push_back(Pattern(Source, Out));
-        Empty(Out);
-        Extracts.push_back(Extract(Source, Out));
-        Empty(Out);
-        Drivers.push_back(RunDriver(Source, Out).Seconds);
-        Empty(Out);
-        CommandLines.push_back(RunDriver(Source, Out, SPEECH_EXTRACT_PATH).Seconds);
-    }
-    const double L = Median(Limits), P = Median(Patterns), E = Median(Extracts), D = Median(Drivers),
-                 C = Median(CommandLines);
+    std::vector<double> Patterns, Limits, Extracts, PatternPrograms, Drivers, CommandLines;
+    const std::vector<std::function<void()>> Timed = {
+        [&] { Limits.push_back(Limit(Source, Out)); },
+        [&] { Patterns.push_back(Pattern(Source, Out)); },
+        [&] { Extracts.push_back(Extract(Source, Out)); },
+        [&] { PatternPrograms.push_back(RunDriver(Source, Out, "/proc/self/exe", "--pattern").Seconds); },
+        [&] { Drivers.push_back(RunDriver(Source, Out).Seconds); },
+        [&] { CommandLines.push_back(RunDriver(Source, Out, SPEECH_EXTRACT_PATH).Seconds); },
+    };
+    // Each into a freshly emptied folder, with what the one before wrote
+    // already on the disk (its write-back would slow the next), and each in
+    // another place of the round each time.
+    for (int Run = 0; Run < Runs; ++Run)
+        for (size_t I = 0; I < Timed.size(); ++I) {
+            Empty(Out);
+            ::sync();
+            Timed[(I + Run) % Timed.size()]();
+        }
+    const double L = Median(Limits), P = Median(Patterns), E = Median(Extracts), Q = Median(PatternPrograms),
+                 D = Median(Drivers), C = Median(CommandLines);
     std::printf("limit (mapped, one write per file):      median %.3f s of %d runs\n", L, Runs);
     std::printf("pattern (the reader's calls, plain C):   median %.3f s of %d runs\n", P, Runs);
     std::printf("extraction:                              median %.3f s of %d runs\n", E, Runs);
+    std::printf("pattern as a program, start to exit:     median %.3f s of %d runs\n", Q, Runs);
     std::printf("extract_driver, start to exit:           median %.3f s of %d runs\n", D, Runs);
     std::printf("speech-extract, start to exit:           median %.3f s of %d runs\n", C, Runs);
     std::printf("extraction / pattern: %.2f (target <= 1.05)\n", E / P);
-    std::printf("extract_driver / pattern: %.2f (target <= 1.05)\n", D / P);
-    std::printf("speech-extract / pattern: %.2f (target <= 1.05)\n", C / P);
+    std::printf("extract_driver / pattern, both programs: %.2f (target <= 1.05)\n", D / Q);
+    std::printf("speech-extract / pattern, both programs: %.2f (target <= 1.05)\n", C / Q);
+    std::printf("a program's start, pattern program / pattern: %.2f (no target)\n", Q / P);
     std::printf("extraction / limit:   %.2f (no target)\n", E / L);
     std::printf("pattern / limit:      %.2f (the price of one read call per byte)\n", P / L);
     std::printf("extract_driver peak RSS: %.1f MB (target <= 16 MB)\n", Peak / 1024.0);
-    const bool Ok = E / P <= 1.05 && D / P <= 1.05 && C / P <= 1.05 && std::max(Peak, LargePeak) <= 16 * 1024;
+    const bool Ok = E / P <= 1.05 && D / Q <= 1.05 && C / Q <= 1.05 && std::max(Peak, LargePeak) <= 16 * 1024;
     std::printf("%s\n", Ok ? "targets met" : "TARGETS MISSED");
     return Ok ? 0 : 1;
 }
