@@ -11,7 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <map>
+#include <algorithm>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -102,24 +102,31 @@ private:
 using TIdentity = std::pair<dev_t, ino_t>;
 
 std::mutex OpenFilesGuard;
-// By descriptor; the identity of one the system wouldn't tell, or that was
-// never asked (a file made in the run's turn), is asked when a create finds
-// a name taken.
-std::map<int, std::optional<TIdentity>>& OpenFiles()
+// A file open here, by descriptor; the identity of one the system wouldn't
+// tell, or that was never asked (a file made in the run's turn), is asked
+// when a create finds a name taken. Made: the name of a file made here
+// (else empty), which, with the last one closed and its identity, is kept:
+// a file that couldn't be finished is removed after its close, and by then
+// another run may have taken its name.
+struct TOpenFile {
+    int Fd;
+    std::optional<TIdentity> Identity;
+    std::string Made;
+};
+// A run has two or three open at a time: a list that keeps its room costs
+// no allocation a file.
+std::vector<TOpenFile>& OpenFiles()
 {
-    static std::map<int, std::optional<TIdentity>> Files;
+    static std::vector<TOpenFile> Files;
     return Files;
 }
 
-// The names of the files made here that are open, by descriptor, and the
-// last one closed with its identity: a file that couldn't be finished is
-// removed after its close, and by then another run may have taken its name.
-std::map<int, std::string>& MadeNames()
+std::vector<TOpenFile>::iterator FindOpen(int Fd)
 {
-    static std::map<int, std::string> Names;
-    return Names;
+    return std::find_if(OpenFiles().begin(), OpenFiles().end(), [Fd](const TOpenFile& File) { return File.Fd == Fd; });
 }
-// The last one is held by a path (O_PATH, which holds no lock and changes
+
+// The last file made and closed is held by a path (O_PATH, which holds no lock and changes
 // nothing others see) from its close to the file layer's next call, where
 // it was made outside a turn that every run sees: a file closed and removed
 // from its name may give its inode number to the next file made, and then
@@ -149,23 +156,24 @@ void LetGoOfLastMade()
 void NoteOpen(int Fd, std::optional<TIdentity> Identity, const std::string& Made = {})
 {
     const std::lock_guard<std::mutex> Hold(OpenFilesGuard);
-    OpenFiles()[Fd] = Identity;
-    if (!Made.empty())
-        MadeNames()[Fd] = Made;
+    if (const auto Known = FindOpen(Fd); Known != OpenFiles().end())
+        *Known = TOpenFile{Fd, Identity, Made};
+    else
+        OpenFiles().push_back(TOpenFile{Fd, Identity, Made});
 }
 
 bool IsOpen(const struct stat& Info)
 {
     const std::lock_guard<std::mutex> Hold(OpenFilesGuard);
-    for (auto& [Fd, Identity] : OpenFiles()) {
-        if (!Identity) {
+    for (TOpenFile& File : OpenFiles()) {
+        if (!File.Identity) {
             struct stat Open;
             // One that can't be told may be this one.
-            if (PosixCalls.Fstat(Fd, &Open) != 0)
+            if (PosixCalls.Fstat(File.Fd, &Open) != 0)
                 return true;
-            Identity = TIdentity(Open.st_dev, Open.st_ino);
+            File.Identity = TIdentity(Open.st_dev, Open.st_ino);
         }
-        if (*Identity == TIdentity(Info.st_dev, Info.st_ino))
+        if (*File.Identity == TIdentity(Info.st_dev, Info.st_ino))
             return true;
     }
     return false;
@@ -551,11 +559,11 @@ void ForgetOpen(int Fd)
     std::optional<TMade> Made;
     {
         const std::lock_guard<std::mutex> Hold(OpenFilesGuard);
-        if (const auto Name = MadeNames().find(Fd); Name != MadeNames().end()) {
-            Made = TMade{std::move(Name->second), OpenFiles()[Fd]};
-            MadeNames().erase(Name);
+        if (const auto File = FindOpen(Fd); File != OpenFiles().end()) {
+            if (!File->Made.empty())
+                Made = TMade{std::move(File->Made), File->Identity};
+            OpenFiles().erase(File);
         }
-        OpenFiles().erase(Fd);
     }
     if (Made && !InTurnSeenByAll(Made->Name))
         Made->Held = HoldByName(Made->Name, Made->Identity);

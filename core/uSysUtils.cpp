@@ -1,5 +1,7 @@
 #include "uSysUtils.h"
 
+#include <cstddef>
+
 #include "uOsFile.h"
 
 String IntToStr(int64_t Value)
@@ -35,9 +37,16 @@ bool IsEscapedByte(uint32_t Code) { return Code >= 0xDC80 && Code <= 0xDCFF; }
 
 std::string ToUtf8(std::u16string_view Text, bool Bytes)
 {
-    std::string Result;
-    Result.reserve(Text.size());
-    for (size_t I = 0; I < Text.size(); ++I) {
+    // A name is mostly ASCII, a byte a character: its first run of that is
+    // taken over as it is (each run of a program makes thousands of names).
+    size_t I = 0;
+    while (I < Text.size() && Text[I] < 0x80)
+        ++I;
+    std::string Result(Text.begin(), Text.begin() + static_cast<std::ptrdiff_t>(I));
+    if (I == Text.size())
+        return Result;
+    Result.reserve(Text.size() + 8);
+    for (; I < Text.size(); ++I) {
         uint32_t Code = Text[I];
         if (Code >= 0xD800 && Code <= 0xDBFF && I + 1 < Text.size() && Text[I + 1] >= 0xDC00 &&
             Text[I + 1] <= 0xDFFF) {
