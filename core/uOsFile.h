@@ -3,6 +3,7 @@
 // The POSIX half lives in uOsFile_posix.cpp; a Win32 half sits beside it.
 // Nothing here raises: failures come back as codes for the stream layer.
 
+#include <chrono>
 #include <cstdint>
 
 #include "uSysUtils.h"
@@ -55,9 +56,25 @@ bool Remove(const String& FileName, TError& Error);
 // A run's hold on the folder it writes into (Folder ends with its
 // delimiter, as the names made there begin), from its start to its end:
 // every name it makes there is made in one turn of its own, which another
-// run into the folder waits for. One hold at a time; LetGoOfFolder ends it.
+// run into the folder waits for, up to FolderWait. One hold at a time;
+// LetGoOfFolder ends it. A hold already in place for Folder (taken by
+// TryHoldFolder) is kept: the run goes on in it, without waiting again.
 void HoldFolder(const String& Folder);
+// The same hold, tried once, for a caller that waits in its own way: true
+// once it is in place, with the turn or where the folder takes no turns;
+// false, with nothing held, while another holds the folder. Last, once the
+// wait is over: the hold is put in place without a turn, as HoldFolder's
+// wait running out leaves it, and true.
+bool TryHoldFolder(const String& Folder, bool Last);
 void LetGoOfFolder();
+
+// How long a run waits at its start for the output folder's turn (another
+// run into the folder holds it to its end; a create outside a run, for a
+// few calls) before it goes on without it, refusing each name in the way as
+// in use: a folder held longer is held by another program, or by a run that
+// was stopped. A test that holds the folder shortens it. Windows has no
+// turns: nothing is waited for there.
+extern std::chrono::milliseconds FolderWait;
 
 // The absolute form of FileName, with "." and ".." resolved by name.
 String FullPath(const String& FileName);

@@ -5,8 +5,6 @@
 // second guard, the identity check, work on a file system whose locks
 // don't hold.
 
-#include <chrono>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -26,12 +24,5 @@ struct TPosixCalls {
     int (*Fstatfs)(int Fd, struct statfs* Info); // which file system a run's folder is on
 };
 extern TPosixCalls PosixCalls;
-
-// How long a run waits at its start for the output folder's lock (another
-// run into the folder holds it to its end; a create outside a run, for a
-// few calls) before it goes on without it, refusing each name in the way as
-// in use: a folder held longer is held by another program, or by a run that
-// was stopped. A test that holds the folder shortens it.
-extern std::chrono::milliseconds FolderWait;
 
 } // namespace OsFile

@@ -214,25 +214,39 @@ std::string_view FolderOf(std::string_view Name)
     return Slash == std::string_view::npos ? "." : Slash == 0 ? "/" : Name.substr(0, Slash);
 }
 
+// Opens the folder into Held for its turns: 0, or the system's code for a
+// folder that can't be opened for reading (one the user may only write
+// into), which takes no lock of any kind.
+int OpenForTurns(const std::string& Folder, TDescriptor& Held)
+{
+    Held.Reset(PosixCalls.Open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+    return Held.Get() < 0 ? errno : 0;
+}
+
+// One try at the lock of the folder open in Held: true once it is held, or
+// where the file system keeps no locks on folders (no turns there, Held
+// closed); false while another holds it.
+bool TryTurn(TDescriptor& Held)
+{
+    const int Error = TryLock(Held.Get());
+    if (Error == EWOULDBLOCK)
+        return false;
+    if (Error != 0)
+        Held.Reset(-1); // a file system without locks: no turns
+    return true;
+}
+
 // Takes the folder's lock into Held: 0 once it is held, or where the file
 // system keeps no locks on folders (no turns there, Held closed); else the
 // system's code, EBUSY for one another holds past FolderWait, which a name
 // in the way is refused with. Waited for: another holds it for a few calls,
-// or to the end of its run. A folder that can't be opened for reading (one
-// the user may only write into) takes no lock of any kind.
+// or to the end of its run.
 int TakeTurn(const std::string& Folder, TDescriptor& Held)
 {
-    Held.Reset(PosixCalls.Open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
-    if (Held.Get() < 0)
-        return errno;
+    if (const int Error = OpenForTurns(Folder, Held); Error != 0)
+        return Error;
     const auto Until = std::chrono::steady_clock::now() + FolderWait;
-    while (PosixCalls.Flock(Held.Get(), LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EINTR)
-            continue;
-        if (errno != EWOULDBLOCK) {
-            Held.Reset(-1);
-            return 0; // a file system without locks: no turns
-        }
+    while (!TryTurn(Held)) {
         if (std::chrono::steady_clock::now() >= Until) {
             Held.Reset(-1);
             return EBUSY;
@@ -707,13 +721,52 @@ bool Remove(const String& FileName, TError& Error)
     return false;
 }
 
+namespace {
+
+// The folder's name as the run's names are looked up by, or none where
+// the hold in place is for that folder already.
+std::optional<std::string> FolderToHold(const String& Folder)
+{
+    std::string Name(FolderOf(NativeName(Folder)));
+    if (RunFolder.Running && RunFolder.Name == Name)
+        return std::nullopt;
+    LetGoOfFolder();
+    return Name;
+}
+
+// The run's hold on Name, its lock (or none) taken into RunFolder.Held.
+void BeginHold(std::string Name, int Refusal)
+{
+    RunFolder.Running = true;
+    RunFolder.Name = std::move(Name);
+    RunFolder.Refusal = Refusal;
+    RunFolder.Everywhere = RunFolder.Held.Get() >= 0 && LocksSeenByAll(RunFolder.Held.Get());
+}
+
+} // namespace
+
 void HoldFolder(const String& Folder)
 {
-    LetGoOfFolder();
-    RunFolder.Running = true;
-    RunFolder.Name = FolderOf(NativeName(Folder));
-    RunFolder.Refusal = TakeTurn(RunFolder.Name, RunFolder.Held);
-    RunFolder.Everywhere = RunFolder.Held.Get() >= 0 && LocksSeenByAll(RunFolder.Held.Get());
+    if (std::optional<std::string> Name = FolderToHold(Folder)) {
+        const int Refusal = TakeTurn(*Name, RunFolder.Held);
+        BeginHold(std::move(*Name), Refusal);
+    }
+}
+
+bool TryHoldFolder(const String& Folder, bool Last)
+{
+    std::optional<std::string> Name = FolderToHold(Folder);
+    if (!Name)
+        return true;
+    int Refusal = OpenForTurns(*Name, RunFolder.Held);
+    if (Refusal == 0 && !TryTurn(RunFolder.Held)) {
+        RunFolder.Held.Reset(-1);
+        if (!Last)
+            return false;
+        Refusal = EBUSY; // as TakeTurn's wait running out
+    }
+    BeginHold(std::move(*Name), Refusal);
+    return true;
 }
 
 void LetGoOfFolder()

@@ -210,7 +210,9 @@ bool Remove(const String& FileName, TError& Error)
 // Windows keeps a file in use from being replaced by its share modes,
 // whoever replaces it: a run needs no turn at its folder.
 void HoldFolder(const String&) {}
+bool TryHoldFolder(const String&, bool) { return true; }
 void LetGoOfFolder() {}
+std::chrono::milliseconds FolderWait{0};
 
 String FullPath(const String& FileName)
 {

@@ -368,6 +368,74 @@ TEST_F(Faults, AFolderHeldForASecondIsWaitedOutAndOneHeldPastTheWaitIsRefused)
     }
 }
 
+// A caller that waits in its own way (the window, painting meanwhile)
+// tries the folder's hold once at a time. While another holds the folder
+// a try holds nothing: once the other has let go, the run takes its own
+// turn. The last try leaves the run without a turn, and a try at a free
+// folder gives it the turn: either way the run goes on in that hold, the
+// folder's lock not asked again.
+TEST_F(Faults, AHoldTriedOnceIsKeptByTheRunAndOneNotHadHoldsNothing)
+{
+    const fs::path Source = Dir / "monster.sou";
+    WriteTwoEntries(Source);
+    const fs::path Name = Out / "2.wav";
+    const THold FolderByFlock = {O_RDONLY | O_DIRECTORY, [](int Fd) { return ::flock(Fd, LOCK_EX) == 0; }};
+    const TRestorePosixCalls Restore;
+    static int (*RealFlock)(int, int) = Restore.Saved.Flock;
+    static struct stat Folder;
+    static int FolderLocks;
+    ASSERT_EQ(::stat(Out.c_str(), &Folder), 0);
+    OsFile::PosixCalls.Flock = [](int Fd, int Operation) {
+        struct stat Info;
+        if ((Operation & LOCK_EX) && ::fstat(Fd, &Info) == 0 && Info.st_dev == Folder.st_dev &&
+            Info.st_ino == Folder.st_ino)
+            ++FolderLocks;
+        return RealFlock(Fd, Operation);
+    };
+    const struct {
+        const char* What;
+        bool HeldElsewhere; // by another process at the try
+        bool Last;
+        bool Had;           // what the try says
+        bool HeldInTheRun;  // by the other still
+        bool Turned;        // the run's names made in a turn: the name in the way replaced
+        bool LockedInRun;   // the run asks the folder's lock itself
+    } Rows[] = {
+        {"held elsewhere, a try", true, false, false, false, true, true},
+        {"held elsewhere, the last try", true, true, true, true, false, false},
+        {"free, a try", false, false, true, false, true, false},
+    };
+    for (const auto& Row : Rows) {
+        SCOPED_TRACE(Row.What);
+        fs::remove(Out / "1.wav");
+        WriteBytes(Name, {'o', 'l', 'd'});
+        std::optional<THeldElsewhere> Holder;
+        if (Row.HeldElsewhere) {
+            Holder.emplace(Out, FolderByFlock);
+            ASSERT_TRUE(Holder->Held());
+        }
+        // A hold the run never reaches is let go by whoever took it.
+        struct TLetGo {
+            ~TLetGo() { OsFile::LetGoOfFolder(); }
+        } const LetGo;
+        EXPECT_EQ(OsFile::TryHoldFolder(IncludeTrailingPathDelimiter(ToString(Out)), Row.Last), Row.Had);
+        if (!Row.HeldInTheRun)
+            Holder.reset();
+        FolderLocks = 0;
+        const std::string Ended = [&]() -> std::string {
+            try {
+                return StringToUtf8(Extractor.Run(ToString(Source), ToString(Out)).back());
+            } catch (const EFCreateError& Error) {
+                return StringToUtf8(Error.Message());
+            }
+        }();
+        EXPECT_EQ(Ended, Row.Turned ? "All done! 2 files dumped" : CreateRefused(Name, "Device or resource busy"));
+        EXPECT_EQ(ReadBytes(Name).size(), Row.Turned ? 44u + 20u : 3u) << "the name in the way";
+        EXPECT_EQ(ReadBytes(Out / "1.wav").size(), 44u + 10u) << "the free name was not made";
+        EXPECT_EQ(FolderLocks > 0, Row.LockedInRun) << "the folder's lock asked in the run " << FolderLocks << " times";
+    }
+}
+
 // In a folder the user may only write into (mode 0300) no lock can be had
 // on the folder, so no turn: a free name is made, and a name in the way,
 // which may be another run's file, is refused with the system's words for

@@ -15,18 +15,24 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QTimer>
 #include <QUrl>
 #include <QWindow>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+#include <fcntl.h>
+#include <sys/file.h>
 
 #include "TDialogSteps.h"
 #include "TModalScript.h"
+#include "THeldElsewhere.h"
 #include "TSouBuilder.h"
 #include "TTempDir.h"
 #include "formMain.h"
@@ -351,6 +357,90 @@ TEST_F(MainWindow, ThePointerShowsTheProgramBusyDuringTheRunOnly)
     Click({ChooseFile(Q(Source)), ChooseFolder(Q(Out))});
     EXPECT_EQ(Form.BusyAtLine, (std::vector<bool>{false, false, true, true}));
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// Notes the first paint of what it watches, and then does Then.
+class TPaintSeen : public QObject {
+public:
+    explicit TPaintSeen(std::function<void()> Then) : FThen(std::move(Then)) {}
+    bool Seen() const { return FSeen; }
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if (Event->type() == QEvent::Paint && !FSeen) {
+            FSeen = true;
+            FThen();
+        }
+        return QObject::eventFilter(Watched, Event);
+    }
+
+private:
+    std::function<void()> FThen;
+    bool FSeen = false;
+};
+
+// Another process holds the output folder, as another run writing there
+// does: the run waits for its turn with the window painting, nothing
+// written yet, and goes on once the other lets go; a source that can't be
+// opened is reported then. A window closed during the wait makes no run.
+// Either way the window keeps no hold on the folder afterwards.
+TEST_F(MainWindow, ARunWaitsForTheFoldersTurnWithTheWindowPainting)
+{
+    const THold FolderByFlock = {O_RDONLY | O_DIRECTORY, [](int Fd) { return ::flock(Fd, LOCK_EX) == 0; }};
+    const THold FolderIfFree = {O_RDONLY | O_DIRECTORY,
+                                [](int Fd) { return ::flock(Fd, LOCK_EX | LOCK_NB) == 0; }};
+    const fs::path Missing = Dir / "typed.sou";
+    const struct {
+        const char* What;
+        fs::path Source;
+        bool Close; // the window, during the wait; else the other lets go once it has painted
+        QStringList Ends;
+        std::vector<TModalScript::TStep> Then;
+    } Rows[] = {
+        {"a source that can't be opened", Missing, false, {},
+         {ExpectErrorBox("Cannot open file \"" + Q(Missing) + "\". No such file or directory.")}},
+        {"the other lets go", Source, false, {CodecLine, "All done! 2 files dumped"}, {}},
+        {"the window closed", Source, true, {}, {}},
+    };
+    for (const auto& Row : Rows) {
+        SCOPED_TRACE(Row.What);
+        const auto Before = NewLines().size();
+        const QStringList Header = {Stars, "Opened " + Q(Row.Source)};
+        std::optional<THeldElsewhere> Holder(std::in_place, Out, FolderByFlock);
+        ASSERT_TRUE(Holder->Held());
+        TPaintSeen Painted([&] { Holder.reset(); });
+        bool Fired = false;
+        QTimer During;
+        During.setSingleShot(true);
+        QObject::connect(&During, &QTimer::timeout, [&] {
+            Fired = true;
+            EXPECT_TRUE(fs::is_empty(Out)) << "written before the folder's turn";
+            EXPECT_EQ(NewLines().mid(Before), Header) << "logged before the folder's turn";
+            if (Row.Close) {
+                Form.close();
+                return;
+            }
+            Form.memoLog->viewport()->installEventFilter(&Painted);
+            Form.memoLog->viewport()->update();
+        });
+        // Due once the folder dialog is gone: the first events handled
+        // after it are the run's.
+        const auto ChooseOutThenTheTimer = [&](QWidget* Dialog) {
+            QObject::connect(Dialog, &QObject::destroyed, &During, [&] { During.start(0); });
+            ChooseFolder(Q(Out))(Dialog);
+        };
+        std::vector<TModalScript::TStep> Steps = {ChooseFile(Q(Row.Source)), ChooseOutThenTheTimer};
+        Steps.insert(Steps.end(), Row.Then.begin(), Row.Then.end());
+        Click(Steps);
+        EXPECT_TRUE(Fired) << "the window handled nothing until the run's end";
+        EXPECT_EQ(Painted.Seen(), !Row.Close) << "the window painted during the wait";
+        EXPECT_EQ(NewLines().mid(Before), Header + Row.Ends);
+        EXPECT_EQ(fs::exists(Out / "1.wav"), !Row.Ends.isEmpty());
+        Holder.reset();
+        ASSERT_TRUE(THeldElsewhere(Out, FolderIfFree).Held()) << "the window still holds the folder";
+        fs::remove(Out / "1.wav");
+    }
 }
 
 // A drag onto the window, as the windowing system sends it.

@@ -4,6 +4,7 @@
 #include <QAccessibleWidget>
 #include <QDragEnterEvent>
 #include <QEvent>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -13,9 +14,12 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 #include <QUrl>
 #include <QWindow>
 #include <QtGlobal>
+#include <chrono>
+#include <exception>
 #include <string_view>
 
 #include "ui_formMain.h"
@@ -24,6 +28,7 @@
 #include "uCommandLinkButton.h"
 #include "uExceptions.h"
 #include "uFileReader.h"
+#include "uOsFile.h"
 #include "uShellTexts.h"
 #include "uTitleBar.h"
 
@@ -70,6 +75,18 @@ public:
     ~TBusyPointer() { QGuiApplication::restoreOverrideCursor(); }
     TBusyPointer(const TBusyPointer&) = delete;
     TBusyPointer& operator=(const TBusyPointer&) = delete;
+};
+
+// Lets go of the output folder's hold that the window takes before its
+// run, however the run ends: the run lets go at its own end, but one that
+// never reaches the folder (a source that can't be opened, or that is no
+// speech file) leaves the hold to the window.
+class TFolderTurn {
+public:
+    TFolderTurn() = default;
+    ~TFolderTurn() { OsFile::LetGoOfFolder(); }
+    TFolderTurn(const TFolderTurn&) = delete;
+    TFolderTurn& operator=(const TFolderTurn&) = delete;
 };
 
 // The program's own lines are no edit of the user's: while this lives,
@@ -340,12 +357,52 @@ void TfrmMain::AnnounceLastLine() noexcept
 #endif
 }
 
+bool TfrmMain::WaitForFolderTurn(const String& Folder)
+{
+    if (OsFile::TryHoldFolder(Folder, false))
+        return true;
+    // Another holds the folder: asked again every 10 ms, the window painting
+    // meanwhile. Clicks and keys wait in the queue, as they do during the
+    // run, and a drop is refused while the window is busy.
+    const auto Until = std::chrono::steady_clock::now() + OsFile::FolderWait;
+    QEventLoop Wait;
+    QTimer Ask;
+    Ask.setInterval(10);
+    bool Had = false;
+    std::exception_ptr Failed;
+    QObject::connect(&Ask, &QTimer::timeout, &Wait, [&] {
+        // Nothing thrown may unwind into Qt's frames: it is thrown again
+        // once the wait has ended.
+        try {
+            if (!isVisible()) {
+                Wait.exit();
+                return;
+            }
+            const bool Last = std::chrono::steady_clock::now() >= Until;
+            if (OsFile::TryHoldFolder(Folder, Last)) {
+                Had = true;
+                Wait.exit();
+            }
+        } catch (...) {
+            Failed = std::current_exception();
+            Wait.exit();
+        }
+    });
+    Ask.start();
+    // Ends early, Had unset, where the program quits meanwhile.
+    Wait.exec(QEventLoop::ExcludeUserInputEvents);
+    if (Failed)
+        std::rethrow_exception(Failed);
+    return Had;
+}
+
 void TfrmMain::RunExtraction()
 {
     // Each line goes into the log as it is logged, inside one edit of the
     // document: the log lays out its lines once, when the run ends, instead
     // of once a line (a damaged file can log one for every entry). The
-    // window paints nothing during a run anyway. The edit ends, and the log
+    // window paints nothing during the run itself, only while it waits for
+    // the folder, before the edit is opened. The edit ends, and the log
     // shows its last line, also when the run ends in an error.
     struct TRunLog {
         TfrmMain& Form;
@@ -367,6 +424,11 @@ void TfrmMain::RunExtraction()
         TRunLog& operator=(const TRunLog&) = delete;
     };
     const TBusyPointer Busy;
+    const TFolderTurn Turn;
+    // The folder as the run names its files in it. A window closed
+    // meanwhile makes no run.
+    if (!WaitForFolderTurn(IncludeTrailingPathDelimiter(DestFolder)))
+        return;
     const TRunLog RunLog(*this);
     ExtractAll();
 }

@@ -65,6 +65,11 @@ private:
     // such version): the folder dialog there too.
     bool ExecuteBrowseForFolder(String& Path) override { return ExecuteFileOpenDialogFolder(Path); }
     void RunExtraction() override;
+    // The output folder's turn, waited for in a loop of the window's own
+    // where another holds the folder: true once it is had, or the wait is
+    // over (the run then goes on without a turn); false where the window
+    // was closed or the program quits meanwhile.
+    bool WaitForFolderTurn(const String& Folder);
     void ShowLastLine();
     // Tells assistive technology the log's last line, as a run's end.
     void AnnounceLastLine() noexcept;
