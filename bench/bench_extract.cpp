@@ -275,7 +275,6 @@ int main(int argc, char** argv)
     }
     fs::remove_all(Spare);
 
-    // Alternating, each into a freshly emptied folder.
     std::vector<double> Patterns, Limits, Extracts, PatternPrograms, Drivers, CommandLines;
     const std::vector<std::function<void()>> Timed = {
         [&] { Limits.push_back(Limit(Source, Out)); },
@@ -286,8 +285,8 @@ int main(int argc, char** argv)
         [&] { CommandLines.push_back(RunDriver(Source, Out, SPEECH_EXTRACT_PATH).Seconds); },
     };
     // Each into a freshly emptied folder, with what the one before wrote
-    // already on the disk (its write-back would slow the next), and each in
-    // another place of the round each time.
+    // already on the disk (its write-back would slow the next), the order
+    // turned by one place each round.
     for (int Run = 0; Run < Runs; ++Run)
         for (size_t I = 0; I < Timed.size(); ++I) {
             Empty(Out);
@@ -306,6 +305,7 @@ int main(int argc, char** argv)
     std::printf("extract_driver / pattern, both programs: %.2f (target <= 1.05)\n", D / Q);
     std::printf("speech-extract / pattern, both programs: %.2f (target <= 1.05)\n", C / Q);
     std::printf("a program's start, pattern program / pattern: %.2f (no target)\n", Q / P);
+    std::printf("extract_driver / pattern in process: %.2f (no target)\n", D / P);
     std::printf("extraction / limit:   %.2f (no target)\n", E / L);
     std::printf("pattern / limit:      %.2f (the price of one read call per byte)\n", P / L);
     std::printf("extract_driver peak RSS: %.1f MB (target <= 16 MB)\n", Peak / 1024.0);

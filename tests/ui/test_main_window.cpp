@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QCloseEvent>
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
@@ -417,8 +418,12 @@ TEST_F(MainWindow, ARunWaitsForTheFoldersTurnWithTheWindowPainting)
             Fired = true;
             EXPECT_TRUE(fs::is_empty(Out)) << "written before the folder's turn";
             EXPECT_EQ(NewLines().mid(Before), Header) << "logged before the folder's turn";
+            // The user's keys and clicks go nowhere while the window waits.
+            QTest::keyClicks(Form.memoLog, QStringLiteral("zzq"));
+            QTest::mouseClick(Form.btnChooseSource, Qt::LeftButton);
             if (Row.Close) {
-                Form.close();
+                // As the window system closes it: an event to its window.
+                QCoreApplication::postEvent(Form.windowHandle(), new QCloseEvent);
                 return;
             }
             Form.memoLog->viewport()->installEventFilter(&Painted);
@@ -435,6 +440,7 @@ TEST_F(MainWindow, ARunWaitsForTheFoldersTurnWithTheWindowPainting)
         Click(Steps);
         EXPECT_TRUE(Fired) << "the window handled nothing until the run's end";
         EXPECT_EQ(Painted.Seen(), !Row.Close) << "the window painted during the wait";
+        EXPECT_FALSE(Form.memoLog->toPlainText().contains(QStringLiteral("zzq"))) << "keys typed during the wait";
         EXPECT_EQ(NewLines().mid(Before), Header + Row.Ends);
         EXPECT_EQ(fs::exists(Out / "1.wav"), !Row.Ends.isEmpty());
         Holder.reset();

@@ -89,6 +89,43 @@ public:
     TFolderTurn& operator=(const TFolderTurn&) = delete;
 };
 
+// While this lives, the user's clicks, keys, wheel and touches go nowhere:
+// the window waits for its folder, busy, and paints meanwhile. The window
+// system's close is no such input and passes, so the window can be closed
+// during the wait (which then makes no run). An event loop that held all
+// input back would hold that close back too, to the wait's end.
+class TInputHeld : public QObject {
+public:
+    TInputHeld() { QCoreApplication::instance()->installEventFilter(this); }
+    ~TInputHeld() override { QCoreApplication::instance()->removeEventFilter(this); }
+    TInputHeld(const TInputHeld&) = delete;
+    TInputHeld& operator=(const TInputHeld&) = delete;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        switch (Event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::Wheel:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+        case QEvent::ContextMenu:
+            return true;
+        default:
+            return QObject::eventFilter(Watched, Event);
+        }
+    }
+};
+
 // The program's own lines are no edit of the user's: while this lives,
 // nothing written to the log goes onto its undo stack. Turning the stack
 // off empties it, so the user's typing can be undone only up to the next
@@ -362,9 +399,10 @@ bool TfrmMain::WaitForFolderTurn(const String& Folder)
     if (OsFile::TryHoldFolder(Folder, false))
         return true;
     // Another holds the folder: asked again every 10 ms, the window painting
-    // meanwhile. Clicks and keys wait in the queue, as they do during the
-    // run, and a drop is refused while the window is busy.
+    // meanwhile. The user's input goes nowhere, and a drop is refused while
+    // the window is busy; a close ends the wait.
     const auto Until = std::chrono::steady_clock::now() + OsFile::FolderWait;
+    const TInputHeld InputHeld;
     QEventLoop Wait;
     QTimer Ask;
     Ask.setInterval(10);
@@ -390,7 +428,7 @@ bool TfrmMain::WaitForFolderTurn(const String& Folder)
     });
     Ask.start();
     // Ends early, Had unset, where the program quits meanwhile.
-    Wait.exec(QEventLoop::ExcludeUserInputEvents);
+    Wait.exec();
     if (Failed)
         std::rethrow_exception(Failed);
     return Had;
