@@ -126,11 +126,11 @@ std::vector<TOpenFile>::iterator FindOpen(int Fd)
     return std::find_if(OpenFiles().begin(), OpenFiles().end(), [Fd](const TOpenFile& File) { return File.Fd == Fd; });
 }
 
-// The last file made and closed is held by a path (O_PATH, which holds no lock and changes
-// nothing others see) from its close to the file layer's next call, where
-// it was made outside a turn that every run sees: a file closed and removed
-// from its name may give its inode number to the next file made, and then
-// only a file still held is known by its identity.
+// The last file made and closed is held by a path (O_PATH, which holds no
+// lock and changes nothing others see) from its close to the file layer's
+// next call, where it was made outside a turn that every run sees: a file
+// closed and removed from its name may give its inode number to the next
+// file made, and then only a file still held is known by its identity.
 struct TMade {
     std::string Name;
     std::optional<TIdentity> Identity;
@@ -214,15 +214,6 @@ std::string_view FolderOf(std::string_view Name)
     return Slash == std::string_view::npos ? "." : Slash == 0 ? "/" : Name.substr(0, Slash);
 }
 
-// Opens the folder into Held for its turns: 0, or the system's code for a
-// folder that can't be opened for reading (one the user may only write
-// into), which takes no lock of any kind.
-int OpenForTurns(const std::string& Folder, TDescriptor& Held)
-{
-    Held.Reset(PosixCalls.Open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
-    return Held.Get() < 0 ? errno : 0;
-}
-
 // One try at the lock of the folder open in Held: true once it is held, or
 // where the file system keeps no locks on folders (no turns there, Held
 // closed); false while another holds it.
@@ -238,14 +229,16 @@ bool TryTurn(TDescriptor& Held)
 
 // Takes the folder's lock into Held: 0 once it is held, or where the file
 // system keeps no locks on folders (no turns there, Held closed); else the
-// system's code, EBUSY for one another holds past FolderWait, which a name
-// in the way is refused with. Waited for: another holds it for a few calls,
-// or to the end of its run.
-int TakeTurn(const std::string& Folder, TDescriptor& Held)
+// system's code, EBUSY for one another holds past Wait, which a name in the
+// way is refused with. Waited for: another holds it for a few calls, or to
+// the end of its run. A folder that can't be opened for reading (one the
+// user may only write into) takes no lock of any kind.
+int TakeTurn(const std::string& Folder, TDescriptor& Held, std::chrono::milliseconds Wait = FolderWait)
 {
-    if (const int Error = OpenForTurns(Folder, Held); Error != 0)
-        return Error;
-    const auto Until = std::chrono::steady_clock::now() + FolderWait;
+    Held.Reset(PosixCalls.Open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+    if (Held.Get() < 0)
+        return errno;
+    const auto Until = std::chrono::steady_clock::now() + Wait;
     while (!TryTurn(Held)) {
         if (std::chrono::steady_clock::now() >= Until) {
             Held.Reset(-1);
@@ -758,13 +751,11 @@ bool TryHoldFolder(const String& Folder, bool Last)
     std::optional<std::string> Name = FolderToHold(Folder);
     if (!Name)
         return true;
-    int Refusal = OpenForTurns(*Name, RunFolder.Held);
-    if (Refusal == 0 && !TryTurn(RunFolder.Held)) {
-        RunFolder.Held.Reset(-1);
-        if (!Last)
-            return false;
-        Refusal = EBUSY; // as TakeTurn's wait running out
-    }
+    // One try: a folder another holds is asked again later, until the
+    // caller's wait is over.
+    const int Refusal = TakeTurn(*Name, RunFolder.Held, std::chrono::milliseconds(0));
+    if (Refusal == EBUSY && !Last)
+        return false;
     BeginHold(std::move(*Name), Refusal);
     return true;
 }

@@ -94,12 +94,12 @@ public:
 // system's close is no such input and passes, so the window can be closed
 // during the wait (which then makes no run). An event loop that held all
 // input back would hold that close back too, to the wait's end.
-class TInputHeld : public QObject {
+class TInputIgnored : public QObject {
 public:
-    TInputHeld() { QCoreApplication::instance()->installEventFilter(this); }
-    ~TInputHeld() override { QCoreApplication::instance()->removeEventFilter(this); }
-    TInputHeld(const TInputHeld&) = delete;
-    TInputHeld& operator=(const TInputHeld&) = delete;
+    TInputIgnored() { QCoreApplication::instance()->installEventFilter(this); }
+    ~TInputIgnored() override { QCoreApplication::instance()->removeEventFilter(this); }
+    TInputIgnored(const TInputIgnored&) = delete;
+    TInputIgnored& operator=(const TInputIgnored&) = delete;
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override
@@ -402,7 +402,7 @@ bool TfrmMain::WaitForFolderTurn(const String& Folder)
     // meanwhile. The user's input goes nowhere, and a drop is refused while
     // the window is busy; a close ends the wait.
     const auto Until = std::chrono::steady_clock::now() + OsFile::FolderWait;
-    const TInputHeld InputHeld;
+    const TInputIgnored InputIgnored;
     QEventLoop Wait;
     QTimer Ask;
     Ask.setInterval(10);
